@@ -1,0 +1,40 @@
+#include "platform/names.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+
+bool isReservedDeviceName(const QString& name) {
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|CONIN\\$|CONOUT\\$)(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(name).hasMatch();
+}
+} // namespace
+
+bool isPortableFolderName(const QString& name) {
+    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 32 || c.unicode() == 127 || kForbidden.contains(c))
+            return false;
+    }
+    const QChar last = name.back();
+    if (last == QLatin1Char('.') || last == QLatin1Char(' '))
+        return false;
+    return !isReservedDeviceName(name);
+}
+
+QString forbiddenNameCharacters() { return QStringLiteral("\\ / : * ? \" < > |"); }
+
+bool isNoteId(const QString& id) {
+    if (id.isEmpty())
+        return false;
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,125 @@
+#include "platform/profilefile.h"
+
+#include "platform/failure.h"
+#include "platform/lines.h"
+#include "platform/safefile.h"
+#include "platform/textcodec.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+constexpr qsizetype kMaxValueLength = 2047;
+
+struct ProfileText {
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Utf8;
+    QString lineBreak = QStringLiteral("\r\n");
+};
+
+QString firstLineBreak(QStringView text) {
+    const qsizetype at = text.indexOf(QLatin1Char('\n'));
+    const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+    if (cr >= 0 && (at < 0 || cr < at))
+        return cr + 1 == at ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    return at >= 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+}
+
+ProfileText parseProfile(const QByteArray& bytes) {
+    const DecodedText decoded = decodeMarkedText(bytes);
+    ProfileText profile;
+    profile.encoding = decoded.encoding;
+    profile.lineBreak = firstLineBreak(decoded.text);
+    forEachLine(decoded.text, [&](QStringView line) { profile.lines.append(line.toString()); });
+    return profile;
+}
+
+// The section a "[name]" line opens, or a null string for any other line.
+QString sectionOf(QStringView trimmedLine) {
+    if (!trimmedLine.startsWith(QLatin1Char('[')))
+        return {};
+    QStringView name = trimmedLine.mid(1);
+    const qsizetype close = name.indexOf(QLatin1Char(']'));
+    if (close >= 0)
+        name = name.left(close);
+    QString section = name.trimmed().toString();
+    return section.isNull() ? QStringLiteral("") : section;
+}
+
+bool sameName(QStringView a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+struct KeyPlace {
+    qsizetype sectionLine = -1; // the "[section]" line, or -1
+    qsizetype lastLine = -1;    // the last non-blank line of the section
+    qsizetype keyLine = -1;     // the line of the key, or -1
+};
+
+KeyPlace findKey(const QStringList& lines, const QString& section, const QString& key) {
+    KeyPlace place;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = QStringView(lines[i]).trimmed();
+        const QString opened = sectionOf(line);
+        if (!opened.isNull()) {
+            if (inSection)
+                break;
+            inSection = place.sectionLine < 0 && sameName(opened, section);
+            if (inSection)
+                place.sectionLine = place.lastLine = i;
+            continue;
+        }
+        if (!inSection || line.isEmpty())
+            continue;
+        place.lastLine = i;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals >= 0 && sameName(line.left(equals).trimmed(), key)) {
+            place.keyLine = i;
+            break;
+        }
+    }
+    return place;
+}
+
+QString unquoted(QStringView value) {
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+        value = value.mid(1, value.size() - 2);
+    return value.left(kMaxValueLength).toString();
+}
+} // namespace
+
+QString readProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue) {
+    if (!QFileInfo(path).isFile())
+        return defaultValue.left(kMaxValueLength);
+    ProfileText profile;
+    try {
+        profile = parseProfile(readWholeFile(path));
+    } catch (const Failure&) {
+        return defaultValue.left(kMaxValueLength);
+    }
+    const KeyPlace place = findKey(profile.lines, section, key);
+    if (place.keyLine < 0)
+        return defaultValue.left(kMaxValueLength);
+    const QString& line = profile.lines[place.keyLine];
+    return unquoted(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1).trimmed());
+}
+
+void writeProfileString(const QString& path, const QString& section, const QString& key,
+                        const QString& value) {
+    ProfileText profile;
+    if (QFileInfo(path).isFile())
+        profile = parseProfile(readWholeFile(path));
+    const KeyPlace place = findKey(profile.lines, section, key);
+    if (place.keyLine >= 0) {
+        QString& line = profile.lines[place.keyLine];
+        line = line.left(line.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
+    } else if (place.sectionLine >= 0) {
+        profile.lines.insert(place.lastLine + 1, key + QLatin1Char('=') + value);
+    } else {
+        profile.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        profile.lines.append(key + QLatin1Char('=') + value);
+    }
+    const QString text = profile.lines.join(profile.lineBreak) + profile.lineBreak;
+    writeFileSafely(path, encodeText(text, profile.encoding));
+}

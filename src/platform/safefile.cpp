@@ -1,0 +1,83 @@
+#include "platform/safefile.h"
+
+#include "platform/failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+const QString kCannotWrite = QStringLiteral("Cannot write file");
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+int syncHandle(int handle) {
+#ifdef Q_OS_WIN
+    return _commit(handle);
+#else
+    return ::fsync(handle);
+#endif
+}
+
+// Makes a rename inside the folder durable. Windows has no folder handle to sync.
+void syncFolderOf(const QString& path) {
+#ifndef Q_OS_WIN
+    const QString folder = QFileInfo(path).absolutePath();
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0)
+        fail(kCannotWrite, path, systemReason(errno));
+    const int synced = ::fsync(handle);
+    const int error = errno;
+    ::close(handle);
+    if (synced != 0)
+        fail(kCannotWrite, path, systemReason(error));
+#else
+    Q_UNUSED(path);
+#endif
+}
+} // namespace
+
+QByteArray readWholeFile(const QString& path) {
+    const QString cannotOpen = QStringLiteral("Cannot open file");
+    if (QFileInfo(path).isDir())
+        fail(cannotOpen, path, systemReason(EISDIR));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(cannotOpen, path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Cannot read file"), path, file.errorString());
+    return bytes;
+}
+
+void writeFileSafely(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        fail(kCannotWrite, path, systemReason(EISDIR));
+    if (target.exists() && !target.isWritable())
+        fail(kCannotWrite, path, QStringLiteral("The file is read-only"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(kCannotWrite, path, file.errorString());
+    auto abandon = [&](const QString& reason) {
+        file.cancelWriting();
+        fail(kCannotWrite, path, reason);
+    };
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        abandon(file.errorString());
+    if (syncHandle(file.handle()) != 0)
+        abandon(systemReason(errno));
+    if (!file.commit())
+        fail(kCannotWrite, path, file.errorString());
+    syncFolderOf(path);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads a whole file. Throws a Failure naming the file when it cannot be read.
+QByteArray readWholeFile(const QString& path);
+
+// Replaces a file's content so that a crash, a kill or a full disk leaves either the old
+// content or the new one: the bytes go to a temporary file beside the target, are flushed and
+// synced, and the temporary file is renamed over the target; then the folder is synced so the
+// rename survives a power cut. Throws a Failure naming the file when any step fails; the old
+// content is then untouched. A target that is a folder or read-only is refused.
+void writeFileSafely(const QString& path, const QByteArray& bytes);

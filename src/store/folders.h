@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Creates the notes store when its root index is missing or names no group: the notes folder
+// (a failure goes unreported) and a root index holding the single group "Default"; then sets
+// ActiveGroup to 0.
+void CheckDefault();
+
+// Creates the folder of every group in Groups that has none; failures go unreported and a group
+// whose name cannot be a folder name is passed over.
+void EnsureGroupFolders();
+
+// Deletes a group folder and everything in it. Throws a Failure when the folder does not
+// exist or is a link; entries that resist deletion are passed over. Links inside are removed
+// as links: nothing outside the folder is touched.
+void RemoveGroupFolder(const QString& group);

@@ -1,0 +1,64 @@
+#include "store/notebodies.h"
+
+#include "platform/failure.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "store/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+// Turns every line break (CR LF, LF, lone CR) into the given one.
+QString withLineBreaks(const QString& text, QLatin1String lineBreak) {
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            result.append(lineBreak);
+            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            result.append(c);
+        }
+    }
+    return result;
+}
+} // namespace
+
+void SaveNoteBody(const QString& group, const QString& id, const QString& text) {
+    writeFileSafely(nativePath(noteBodyPath(group, id)),
+                    QByteArray("\xEF\xBB\xBF") + withLineBreaks(text, QLatin1String("\r\n")).toUtf8());
+}
+
+QString LoadNoteBody(const QString& group, const QString& id) {
+    QByteArray bytes = readWholeFile(nativePath(noteBodyPath(group, id)));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return withLineBreaks(QString::fromUtf8(bytes), QLatin1String("\n"));
+}
+
+bool DeleteNoteBody(const QString& group, const QString& id) {
+    try {
+        return QFile::remove(nativePath(noteBodyPath(group, id)));
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+bool MoveNoteFile(const QString& source, const QString& target, bool failIfExists) {
+    const QString from = nativePath(source);
+    const QString to = nativePath(target);
+    if (failIfExists && QFileInfo::exists(to))
+        return false;
+    if (!QFileInfo(from).isFile())
+        return false;
+    try {
+        writeFileSafely(to, readWholeFile(from));
+    } catch (const Failure&) {
+        return false;
+    }
+    return QFile::remove(from);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// A note body file holds the UTF-8 byte-order mark, then the text in UTF-8 with CR LF between
+// lines and no break after the last line. In memory lines are separated by "\n".
+
+// Creates or replaces a note's body file. Throws a Failure naming the file.
+void SaveNoteBody(const QString& group, const QString& id, const QString& text);
+// The text of a note's body file; CR LF, LF and a lone CR each end a line. Throws a Failure
+// naming the file when it cannot be read.
+QString LoadNoteBody(const QString& group, const QString& id);
+// Deletes a note's body file; true when it was deleted.
+bool DeleteNoteBody(const QString& group, const QString& id);
+// Copies a file to the target path (replacing a file there unless failIfExists) and then
+// deletes the source; true only when both steps succeeded. Paths are "\"-separated.
+bool MoveNoteFile(const QString& source, const QString& target, bool failIfExists);

@@ -1,0 +1,36 @@
+#include "store/paths.h"
+
+#include "platform/failure.h"
+#include "platform/names.h"
+#include "platform/programfolder.h"
+#include "settings/settings.h"
+
+#include <QDir>
+
+QString notesFolder() {
+    if (QDir::isAbsolutePath(nativePath(DefaultDir)))
+        return DefaultDir;
+    return programFolder() + DefaultDir;
+}
+
+QString rootIndexPath() { return notesFolder() + QStringLiteral("Index.txt"); }
+
+QString groupFolderPath(const QString& group) {
+    if (!isPortableFolderName(group))
+        throw Failure(QStringLiteral("The group name \"%1\" in \"%2\" cannot be a folder name; "
+                                     "a group name may not hold %3 or control characters, nor "
+                                     "be \".\", \"..\" or a device name such as CON.")
+                          .arg(group, nativePath(rootIndexPath()), forbiddenNameCharacters()));
+    return notesFolder() + group;
+}
+
+QString groupIndexPath(const QString& group) {
+    return groupFolderPath(group) + QStringLiteral("\\Index.txt");
+}
+
+QString noteBodyPath(const QString& group, const QString& id) {
+    if (!isNoteId(id))
+        throw Failure(QStringLiteral("The note id \"%1\" in \"%2\" is not a number.")
+                          .arg(id, nativePath(groupIndexPath(group))));
+    return groupFolderPath(group) + QLatin1Char('\\') + id;
+}

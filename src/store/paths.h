@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Paths of the notes store, "\"-separated and formed by plain concatenation; nativePath()
+// turns them into file system paths. Group names and note ids become parts of a path only when
+// they are safe (one portable folder name; decimal digits); otherwise these throw a Failure,
+// so nothing outside the notes folder is ever touched.
+
+// The notes folder: the program folder followed by DefaultDir, or DefaultDir itself when it
+// is an absolute path.
+QString notesFolder();
+QString rootIndexPath();
+QString groupFolderPath(const QString& group);
+QString groupIndexPath(const QString& group);
+QString noteBodyPath(const QString& group, const QString& id);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/programfolder.h"
+#include "settings/settings.h"
+#include "store/state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+// A fresh program folder per test, with default options and an empty loaded state.
+class TestFolder {
+public:
+    TestFolder() {
+        setProgramFolder(dir.path());
+        RememberMWS = RememberMWP = MinimizeST = RememberEWS = RememberEWP = AutoSave = false;
+        WordWrap = true;
+        DefaultDir = QStringLiteral("Notes\\");
+        EditorFontSize = 11;
+        Notes.clear();
+        ShownNotes.clear();
+        Groups.clear();
+        ActiveGroup = CurrentNumber = 0;
+        SearchActive = ViewMode = NewNoteSaved = EditorOpen = Modified = PasteOnShow =
+            WasMaximized = false;
+    }
+
+    // A native path below the program folder.
+    QString path(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+
+    // Writes a file below the program folder, creating its folders.
+    void write(const QString& relative, const QByteArray& bytes) const {
+        const QString file = path(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            qFatal("cannot write test file %s", qPrintable(file));
+    }
+
+    QByteArray read(const QString& relative) const {
+        QFile in(path(relative));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    }
+
+    bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+
+    QTemporaryDir dir;
+};

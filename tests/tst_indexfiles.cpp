@@ -1,0 +1,216 @@
+#include "platform/failure.h"
+#include "store/helper.h"
+#include "testfolder.h"
+
+#include <QtTest>
+
+class TestIndexFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitLine_data();
+    void splitLine();
+    void rootIndexBytes();
+    void readLines_data();
+    void readLines();
+    void readNotesRows();
+    void roundTrip();
+    void emptyList();
+    void missingGroupIndex();
+    void indexThatIsAFolder();
+    void hugeLine();
+    void nextNoteId_data();
+    void nextNoteId();
+    void nextNoteIdRefusesNonNumbers_data();
+    void nextNoteIdRefusesNonNumbers();
+    void deletedIdsComeBack();
+    void unsafeGroupNamesAreRefused_data();
+    void unsafeGroupNamesAreRefused();
+};
+
+void TestIndexFiles::splitLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "12:Shopping list" << "12" << "Shopping list";
+    QTest::newRow("colon in title") << "3:Ideas: later" << "3" << "Ideas: later";
+    QTest::newRow("empty title") << "7:" << "7" << "";
+    QTest::newRow("no colon") << "Groceries" << "" << "Groceries";
+    QTest::newRow("empty line") << "" << "" << "";
+}
+
+void TestIndexFiles::splitLine() {
+    QFETCH(QString, line);
+    QFETCH(QString, id);
+    QFETCH(QString, title);
+    QCOMPARE(SplitLine(line, QLatin1Char(':')), QStringList({id, title}));
+}
+
+void TestIndexFiles::rootIndexBytes() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes"));
+    WriteGroupsIndex({"Default", "Work"});
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\n"));
+    QCOMPARE(ReadGroupsIndex(), GArray({"Default", "Work"}));
+}
+
+void TestIndexFiles::readLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList ab{"a", "b"};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << ab;
+    QTest::newRow("no final break") << QByteArray("a\r\nb") << ab;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n") << ab;
+    QTest::newRow("LF only") << QByteArray("a\nb\n") << ab;
+    QTest::newRow("lone CR") << QByteArray("a\rb") << ab;
+    QTest::newRow("UTF-16LE with lone CR")
+        << QByteArray("\xFF\xFE" "a\0\r\0b\0", 8) << ab;
+    QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\0a\0\r\0\n\0b", 10) << ab;
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList();
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList({"", ""});
+    QTest::newRow("CR LF CR is two breaks") << QByteArray("a\r\n\rb") << QStringList({"a", "", "b"});
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xFFz\r\n") << QStringList({"a\uFFFDz"});
+    QTest::newRow("UTF-16 odd byte") << QByteArray("\xFF\xFE" "a\0b", 5)
+                                     << QStringList({QString("a\uFFFD")});
+    QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5) << QStringList({QString::fromUtf8("a\0b", 3)});
+    QTest::newRow("non-ASCII") << QByteArray("Stra\xC3\x9F" "e\r\n\xC3\x84rger\r\n")
+                               << QStringList({"Straße", "Ärger"});
+}
+
+void TestIndexFiles::readLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    TestFolder folder;
+    folder.write("Notes/Index.txt", bytes);
+    QCOMPARE(ReadGroupsIndex(), entries);
+    for (const QString& entry : ReadGroupsIndex()) {
+        QVERIFY(!entry.contains(QLatin1Char('\r')));
+        QVERIFY(!entry.contains(QLatin1Char('\n')));
+    }
+}
+
+void TestIndexFiles::readNotesRows() {
+    TestFolder folder;
+    folder.write("Notes/Work/Index.txt",
+                 "12:Shopping list\r\n3:Ideas: later\r\n7:\r\nGroceries\r\n\r\n");
+    const NArray expected{{"12", "Shopping list"}, {"3", "Ideas: later"}, {"7", ""},
+                          {"", "Groceries"}, {"", ""}};
+    QCOMPARE(ReadNotesIndex("Work"), expected);
+}
+
+void TestIndexFiles::roundTrip() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes/Work"));
+    const NArray rows{{"1", "Ideas: later: much later"}, {"2", "Straße 😀 שלום"}, {"3", ""}};
+    WriteNotesIndex("Work", rows);
+    QCOMPARE(folder.read("Notes/Work/Index.txt"),
+             QString("1:Ideas: later: much later\r\n2:Straße 😀 שלום\r\n3:\r\n").toUtf8());
+    QCOMPARE(ReadNotesIndex("Work"), rows);
+}
+
+void TestIndexFiles::emptyList() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes/Work"));
+    WriteNotesIndex("Work", {});
+    QVERIFY(folder.exists("Notes/Work/Index.txt"));
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray());
+    const NArray rows = ReadNotesIndex("Work");
+    QVERIFY(rows.isEmpty());
+    QCOMPARE(NextNoteId(rows), QString("1"));
+}
+
+void TestIndexFiles::missingGroupIndex() {
+    TestFolder folder;
+    QVERIFY(ReadNotesIndex("Work").isEmpty());
+    QVERIFY(!folder.exists("Notes/Work"));
+}
+
+void TestIndexFiles::indexThatIsAFolder() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes/Work/Index.txt"));
+    try {
+        ReadNotesIndex("Work");
+        QFAIL("a folder was read as an index");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains(folder.path("Notes/Work/Index.txt")),
+                 qPrintable(failure.text()));
+    }
+    QVERIFY_THROWS_EXCEPTION(Failure, WriteNotesIndex("Work", {{"1", "a"}}));
+}
+
+void TestIndexFiles::hugeLine() {
+    TestFolder folder;
+    const QByteArray title(10 * 1024 * 1024, 'x');
+    folder.write("Notes/Work/Index.txt", "1:" + title + "\r\n2:b");
+    const NArray rows = ReadNotesIndex("Work");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][1].size(), title.size());
+    QCOMPARE(rows[1], QStringList({"2", "b"}));
+}
+
+void TestIndexFiles::nextNoteId_data() {
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("empty") << QStringList() << "1";
+    QTest::newRow("1 2 3") << QStringList({"1", "2", "3"}) << "4";
+    QTest::newRow("3 8") << QStringList({"3", "8"}) << "9";
+    QTest::newRow("last row decides") << QStringList({"9", "2"}) << "3";
+    QTest::newRow("leading zeros") << QStringList({"007"}) << "8";
+    QTest::newRow("beyond 32 bits") << QStringList({"4294967296"}) << "4294967297";
+}
+
+void TestIndexFiles::nextNoteId() {
+    QFETCH(QStringList, ids);
+    QFETCH(QString, next);
+    NArray rows;
+    for (const QString& id : ids)
+        rows.append({id, "title"});
+    QCOMPARE(NextNoteId(rows), next);
+}
+
+void TestIndexFiles::nextNoteIdRefusesNonNumbers_data() {
+    QTest::addColumn<QString>("lastId");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("path") << "../../x";
+    QTest::newRow("too large") << "18446744073709551615";
+}
+
+void TestIndexFiles::nextNoteIdRefusesNonNumbers() {
+    QFETCH(QString, lastId);
+    QVERIFY_THROWS_EXCEPTION(Failure, NextNoteId({{"1", "a"}, {lastId, "b"}}));
+}
+
+void TestIndexFiles::deletedIdsComeBack() {
+    NArray rows{{"1", "a"}, {"2", "b"}, {"3", "c"}};
+    NArray withoutLast = rows;
+    withoutLast.removeLast();
+    QCOMPARE(NextNoteId(withoutLast), QString("3"));
+    NArray withoutMiddle = rows;
+    withoutMiddle.removeAt(1);
+    QCOMPARE(NextNoteId(withoutMiddle), QString("4"));
+}
+
+void TestIndexFiles::unsafeGroupNamesAreRefused_data() {
+    QTest::addColumn<QString>("group");
+    for (const char* name : {"..", ".", "../x", "..\\..", "a:b", "CON", "nul.txt", "a\tb", "x.",
+                             "x ", ""})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TestIndexFiles::unsafeGroupNamesAreRefused() {
+    QFETCH(QString, group);
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes"));
+    folder.write("Index.txt", "1:outside\r\n");
+    QVERIFY_THROWS_EXCEPTION(Failure, ReadNotesIndex(group));
+    QVERIFY_THROWS_EXCEPTION(Failure, WriteNotesIndex(group, {{"1", "a"}}));
+    QCOMPARE(folder.read("Index.txt"), QByteArray("1:outside\r\n"));
+    QCOMPARE(QDir(folder.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"Index.txt", "Notes"}));
+}
+
+QTEST_GUILESS_MAIN(TestIndexFiles)
+#include "tst_indexfiles.moc"

@@ -1,0 +1,103 @@
+#include "platform/failure.h"
+#include "platform/safefile.h"
+#include "testfolder.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+bool run(const QString& program, const QStringList& arguments) {
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// Checks that a write fails with the file's name and leaves the old content whole, with no
+// temporary file beside it.
+void expectRefusedWrite(const QString& folder, const QString& file, const QByteArray& bytes) {
+    try {
+        writeFileSafely(file, bytes);
+        QFAIL("the write was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains(file), qPrintable(failure.text()));
+    }
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old content"));
+    QCOMPARE(folderEntries(folder), QStringList({QFileInfo(file).fileName()}));
+}
+} // namespace
+
+class TestSafeFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesAndReplaces();
+    void targetIsAFolder();
+    void immutableTarget();
+    void fullDisk();
+    void failingSync();
+};
+
+void TestSafeFile::writesAndReplaces() {
+    TestFolder folder;
+    const QString file = folder.path("f");
+    writeFileSafely(file, "first");
+    writeFileSafely(file, QByteArray("second\0", 7));
+    QCOMPARE(folder.read("f"), QByteArray("second\0", 7));
+    writeFileSafely(file, QByteArray());
+    QCOMPARE(folder.read("f"), QByteArray());
+    QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
+}
+
+void TestSafeFile::targetIsAFolder() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("f"));
+    QVERIFY_THROWS_EXCEPTION(Failure, writeFileSafely(folder.path("f"), "x"));
+    QVERIFY(QFileInfo(folder.path("f")).isDir());
+}
+
+void TestSafeFile::immutableTarget() {
+    TestFolder folder;
+    folder.write("sub/f", "old content");
+    if (!run("chattr", {"+i", folder.path("sub/f")}))
+        QSKIP("chattr +i is not available here");
+    expectRefusedWrite(folder.path("sub"), folder.path("sub/f"), "new");
+    run("chattr", {"-i", folder.path("sub/f")});
+}
+
+void TestSafeFile::fullDisk() {
+    TestFolder folder;
+    const QString disk = folder.path("disk");
+    QDir().mkpath(disk);
+    if (geteuid() != 0 || !run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}))
+        QSKIP("a small tmpfs cannot be mounted here");
+    folder.write("disk/f", "old content");
+    expectRefusedWrite(disk, disk + "/f", QByteArray(256 * 1024, 'x'));
+    run("umount", {disk});
+}
+
+void TestSafeFile::failingSync() {
+    const QString fiuRun = QStandardPaths::findExecutable("fiu-run");
+    if (fiuRun.isEmpty())
+        QSKIP("fiu-run (Debian package fiu-utils) is not installed");
+    TestFolder folder;
+    folder.write("f", "old content");
+    QProcess probe;
+    probe.start(fiuRun, {"-x", "-c", "enable name=posix/io/sync/fsync", WRITEPROBE_PATH,
+                         folder.path("f"), "new content"});
+    QVERIFY(probe.waitForFinished());
+    QCOMPARE(probe.exitCode(), 1);
+    QVERIFY2(probe.readAllStandardError().contains(folder.path("f").toLocal8Bit()),
+             "the error does not name the file");
+    QCOMPARE(folder.read("f"), QByteArray("old content"));
+    QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
+}
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"

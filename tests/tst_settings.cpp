@@ -1,0 +1,157 @@
+#include "platform/failure.h"
+#include "settings/settings.h"
+#include "platform/profilefile.h"
+#include "testfolder.h"
+
+#include <QtTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsWithoutFile();
+    void values_data();
+    void values();
+    void writeSettingsOrderAndValues();
+    void minimizedWindowStoresWasMaximized();
+    void mainWindowGeometry_data();
+    void mainWindowGeometry();
+    void editorGeometry();
+    void failedWriteNamesTheFile();
+};
+
+void TestSettings::defaultsWithoutFile() {
+    TestFolder folder;
+    RememberMWS = AutoSave = true;
+    WordWrap = false;
+    EditorFontSize = 3;
+    DefaultDir = "x";
+    ActiveGroup = 4;
+    readSettings();
+    QVERIFY(!RememberMWS && !RememberMWP && !MinimizeST && !RememberEWS && !RememberEWP);
+    QVERIFY(!AutoSave);
+    QVERIFY(WordWrap);
+    QCOMPARE(EditorFontSize, 11);
+    QCOMPARE(DefaultDir, QString("Notes\\"));
+    QCOMPARE(ActiveGroup, 0);
+    QVERIFY(!folder.exists("Quillory.ini"));
+}
+
+void TestSettings::values_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("wordWrap");
+    QTest::newRow("decimal") << QByteArray("EditorFontSize=20") << 20 << true;
+    QTest::newRow("hexadecimal") << QByteArray("EditorFontSize=0x1A") << 26 << true;
+    QTest::newRow("upper-case hexadecimal") << QByteArray("EditorFontSize=0X1a") << 26 << true;
+    QTest::newRow("negative") << QByteArray("EditorFontSize=-3") << -3 << true;
+    QTest::newRow("not a number") << QByteArray("EditorFontSize=big") << 11 << true;
+    QTest::newRow("bare 0x") << QByteArray("EditorFontSize=0x") << 11 << true;
+    QTest::newRow("bad hexadecimal") << QByteArray("EditorFontSize=0x1G") << 11 << true;
+    QTest::newRow("beyond 32 bits") << QByteArray("EditorFontSize=99999999999") << 11 << true;
+    QTest::newRow("quoted") << QByteArray("EditorFontSize=\"12\"") << 12 << true;
+    QTest::newRow("Boolean as text") << QByteArray("WordWrap=false") << 11 << true;
+    QTest::newRow("Boolean 0") << QByteArray("WordWrap=0") << 11 << false;
+    QTest::newRow("Boolean 2") << QByteArray("WordWrap=2") << 11 << true;
+}
+
+void TestSettings::values() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, fontSize);
+    QFETCH(bool, wordWrap);
+    TestFolder folder;
+    folder.write("Quillory.ini", "[General]\r\nMinimizeST=true\r\nRememberEWP=2\r\n"
+                                 "DefaultDir=\"D:\\My Notes\\\"\r\nActiveGroup=0x2\r\n[Editor]\r\n" +
+                                     line + "\r\n");
+    readSettings();
+    QCOMPARE(EditorFontSize, fontSize);
+    QCOMPARE(WordWrap, wordWrap);
+    QVERIFY(!MinimizeST);
+    QVERIFY(RememberEWP);
+    QCOMPARE(DefaultDir, QString("D:\\My Notes\\"));
+    QCOMPARE(ActiveGroup, 2);
+}
+
+void TestSettings::writeSettingsOrderAndValues() {
+    TestFolder folder;
+    folder.write("Quillory.ini", "; kept\r\n[General]\r\nMine=1\r\n");
+    RememberMWP = MinimizeST = AutoSave = true;
+    ActiveGroup = 2;
+    EditorFontSize = 14;
+    writeSettings({10, 20, 1000, 700, true}, false);
+    QCOMPARE(folder.read("Quillory.ini"),
+             QByteArray("; kept\r\n[General]\r\nMine=1\r\nRememberMWS=0\r\nRememberMWP=1\r\n"
+                        "MinimizeST=1\r\nRememberEWS=0\r\nRememberEWP=0\r\nDefaultDir=Notes\\\r\n"
+                        "ActiveGroup=2\r\nMTop=20\r\nMLeft=10\r\nMHeight=700\r\nMWidth=1000\r\n"
+                        "WindowState=1\r\n[Editor]\r\nEditorFontSize=14\r\nAutoSave=1\r\n"
+                        "WordWrap=1\r\n"));
+    readSettings();
+    QVERIFY(RememberMWP && MinimizeST && AutoSave && !RememberMWS);
+    QCOMPARE(EditorFontSize, 14);
+}
+
+void TestSettings::minimizedWindowStoresWasMaximized() {
+    TestFolder folder;
+    WasMaximized = true;
+    writeSettings({0, 0, 800, 600, false}, true);
+    QCOMPARE(readProfileString(settingsFilePath(), "General", "WindowState", ""), QString("1"));
+    WasMaximized = false;
+    writeSettings({0, 0, 800, 600, false}, true);
+    QCOMPARE(readProfileString(settingsFilePath(), "General", "WindowState", ""), QString("0"));
+}
+
+void TestSettings::mainWindowGeometry_data() {
+    QTest::addColumn<bool>("size");
+    QTest::addColumn<bool>("position");
+    QTest::addColumn<QList<int>>("expected"); // left, top, width, height, maximized
+    QTest::newRow("neither") << false << false << QList<int>{1, 2, 3, 4, 0};
+    QTest::newRow("size") << true << false << QList<int>{1, 2, 1000, 700, 1};
+    QTest::newRow("position") << false << true << QList<int>{10, 20, 3, 4, 0};
+    QTest::newRow("both") << true << true << QList<int>{10, 20, 1000, 700, 1};
+}
+
+void TestSettings::mainWindowGeometry() {
+    QFETCH(bool, size);
+    QFETCH(bool, position);
+    QFETCH(QList<int>, expected);
+    TestFolder folder;
+    folder.write("Quillory.ini", "[General]\r\nMTop=20\r\nMLeft=10\r\nMHeight=700\r\nMWidth=1000"
+                                 "\r\nWindowState=1\r\n");
+    RememberMWS = size;
+    RememberMWP = position;
+    const WindowGeometry g = readMainWindowGeometry({1, 2, 3, 4, false});
+    QCOMPARE((QList<int>{g.left, g.top, g.width, g.height, g.maximized ? 1 : 0}), expected);
+}
+
+void TestSettings::editorGeometry() {
+    TestFolder folder;
+    RememberEWS = true;
+    writeEditorGeometry({5, 6, 700, 500, true});
+    QCOMPARE(folder.read("Quillory.ini"),
+             QByteArray("[Editor]\r\nEHeight=500\r\nEWidth=700\r\nWindowState=1\r\n"));
+    WindowGeometry g = readEditorGeometry({1, 2, 3, 4, false});
+    QCOMPARE((QList<int>{g.left, g.top, g.width, g.height, g.maximized}),
+             (QList<int>{1, 2, 700, 500, 1}));
+
+    RememberEWP = true;
+    RememberEWS = false;
+    writeEditorGeometry({5, 6, 1, 1, false});
+    g = readEditorGeometry({1, 2, 3, 4, false});
+    QCOMPARE((QList<int>{g.left, g.top, g.width, g.height, g.maximized}),
+             (QList<int>{5, 6, 3, 4, 0}));
+    QCOMPARE(readProfileString(settingsFilePath(), "Editor", "EWidth", ""), QString("700"));
+}
+
+void TestSettings::failedWriteNamesTheFile() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Quillory.ini"));
+    try {
+        writeSettings({}, false);
+        QFAIL("the settings were written into a folder");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains("Quillory.ini"), qPrintable(failure.text()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
