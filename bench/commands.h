@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+// One subcommand of quillory_bench. run() gets the arguments after the subcommand's name and
+// returns the exit code; a Failure or a usage error thrown from it ends the program with 1.
+struct Command {
+    const char* name;
+    const char* arguments; // shown in the usage text
+    const char* summary;
+    bool needsGui;         // a QApplication instead of a QCoreApplication
+    int (*run)(const QStringList& args);
+};
+
+// Thrown for wrong arguments; main() prints the text and the usage.
+struct UsageError {
+    QString text;
+};
+
+// Argument helpers shared by the subcommands.
+const QString& argumentAt(const QStringList& args, int index, const char* what);
+int positiveArgument(const QStringList& args, int index, const char* what);
+
+int runGenerate(const QStringList& args);
+int runRead(const QStringList& args);
+int runWrite(const QStringList& args);

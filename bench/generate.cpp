@@ -1,0 +1,95 @@
+#include "commands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstdint>
+#include <random>
+
+namespace {
+const int kTitleLength = 30;
+// Titles with a non-ASCII word, in percent: enough that decoding and case mapping leave their
+// ASCII fast paths now and then, as they would on real notes.
+const unsigned kNonAsciiPercent = 3;
+
+const char* const kWords[] = {
+    "apple",   "river",    "lantern", "harbor",  "meeting", "budget",  "garden",  "window",
+    "recipe",  "travel",   "invoice", "letter",  "summer",  "winter",  "project", "draft",
+    "review",  "station",  "market",  "kitchen", "holiday", "report",  "monday",  "friday",
+    "shopping", "list",    "ideas",   "notes",   "call",    "phone",   "address", "birthday",
+    "doctor",  "school",   "train",   "ticket",  "music",   "movie",   "book",    "chapter",
+    "office",  "printer",  "server",  "backup",  "password", "plan",   "week",    "month",
+    "coffee",  "tea",      "bread",   "cheese",  "paint",   "bicycle", "repair",  "insurance",
+    "tax",     "contract", "rent",    "house",   "car",     "parking", "quarter", "summary",
+};
+const char* const kNonAsciiWords[] = {
+    "Straße", "Ärger", "Übersicht", "Größe", "café", "naïve", "Øresund", "Łódź", "Ελλάδα", "Москва",
+};
+
+template <typename T, std::size_t N> constexpr std::size_t countOf(T (&)[N]) { return N; }
+
+// The generator is plain std::mt19937 reduced by modulo, so the same seed gives the same files
+// with every standard library.
+class Words {
+public:
+    explicit Words(std::uint32_t seed) : rng(seed) {}
+
+    QString title() {
+        QString text;
+        text.reserve(kTitleLength + 16);
+        if (rng() % 100 < kNonAsciiPercent)
+            text = QString::fromUtf8(kNonAsciiWords[rng() % countOf(kNonAsciiWords)]);
+        while (text.size() < kTitleLength) {
+            if (!text.isEmpty())
+                text += QLatin1Char(' ');
+            text += QLatin1String(kWords[rng() % countOf(kWords)]);
+        }
+        text.truncate(kTitleLength);
+        // A title cut right after a word would end in a space; real titles rarely do.
+        if (text.endsWith(QLatin1Char(' ')))
+            text[kTitleLength - 1] = QLatin1Char('s');
+        return text;
+    }
+
+private:
+    std::mt19937 rng;
+};
+
+void writePlainFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush())
+        throw UsageError{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+}
+} // namespace
+
+// generate <folder> <count> [seed]: a program folder holding the root index with the one group
+// "Default" and that group's index with <count> notes, ids 1..count. Only the index files are
+// written; the note bodies are not needed by the operations measured so far.
+int runGenerate(const QStringList& args) {
+    const QString folder = argumentAt(args, 0, "folder");
+    const int count = positiveArgument(args, 1, "count");
+    const std::uint32_t seed = args.size() > 2 ? args[2].toUInt() : 20240611u;
+
+    const QString groupFolder = folder + QStringLiteral("/Notes/Default");
+    if (!QDir().mkpath(groupFolder))
+        throw UsageError{QStringLiteral("cannot create %1").arg(groupFolder)};
+    writePlainFile(folder + QStringLiteral("/Notes/Index.txt"), QByteArrayLiteral("Default\r\n"));
+
+    Words words(seed);
+    QByteArray index;
+    index.reserve(qsizetype(count) * (kTitleLength + 12));
+    for (int id = 1; id <= count; ++id) {
+        index += QByteArray::number(id);
+        index += ':';
+        index += words.title().toUtf8();
+        index += "\r\n";
+    }
+    const QString indexPath = groupFolder + QStringLiteral("/Index.txt");
+    writePlainFile(indexPath, index);
+    std::printf("generated op=generate count=%d bytes=%lld index=%s\n", count,
+                static_cast<long long>(index.size()), qPrintable(indexPath));
+    return 0;
+}

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Times quillory_bench beside shell baselines on the same generated indexes, in one run, and
+# prints one table of medians and ratios.
+#
+#   bash bench/run.sh
+#
+# Environment:
+#   REPEATS         timed runs per measurement (default 7; the median is reported)
+#   SIZES           note counts of the generated groups (default "10000 100000 1000000")
+#   NEEDLE          the text grep looks for (default "harbor", a word of the generated titles)
+#   QUILLORY_BENCH  the quillory_bench executable; when unset it is built in build-bench/
+#   BENCH_TMP       the folder the temporary stores go in (default $TMPDIR or /tmp); keep it on
+#                   a real disk, as fsync is free on tmpfs
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+repeats=${REPEATS:-7}
+sizes=${SIZES:-"10000 100000 1000000"}
+needle=${NEEDLE:-harbor}
+lock=/tmp/quillory-build.lock
+
+log() { printf '%s\n' "$*" >&2; }
+
+if [[ -n ${QUILLORY_BENCH:-} ]]; then
+    bench=$QUILLORY_BENCH
+else
+    build=$root/build-bench
+    if [[ ! -f $build/CMakeCache.txt ]]; then
+        log "configuring $build"
+        flock "$lock" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
+    fi
+    log "building quillory_bench"
+    flock "$lock" cmake --build "$build" -j2 --target quillory_bench >&2
+    bench=$build/bench/quillory_bench
+fi
+[[ -x $bench ]] || { log "no executable at $bench"; exit 1; }
+
+work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/quillory-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Wall-clock microseconds. Bash 5's EPOCHREALTIME needs no child process, so the timing of
+# short commands is not inflated by starting date(1); date +%s%N is the fallback.
+if [[ -n ${EPOCHREALTIME:-} ]]; then
+    now_us() { local t=$EPOCHREALTIME; echo "${t//[!0-9]/}"; }
+else
+    now_us() { echo $(( $(date +%s%N) / 1000 )); }
+fi
+
+# median_ms <prepare-function> <command-function>: runs the command $repeats times as a whole
+# (prepare untimed before each run) and prints the median in milliseconds.
+median_ms() {
+    local prepare=$1 run=$2 i start end
+    local -a times=()
+    for (( i = 0; i < repeats; i++ )); do
+        "$prepare"
+        start=$(now_us)
+        "$run"
+        end=$(now_us)
+        times+=( $(( end - start )) )
+    done
+    printf '%s\n' "${times[@]}" | sort -n |
+        awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+                                  printf "%.3f\n", m / 1000 }'
+}
+
+nothing() { :; }
+# Into /dev/null grep may stop at the first match; through a pipe it reads the whole file.
+run_grep() { LC_ALL=C grep -ciF "$needle" "$index" | cat > /dev/null; }
+run_wc() { wc -l "$index" > /dev/null; }
+remove_copy() { rm -f "$copy"; }
+run_cp() { cp "$index" "$copy"; }
+
+# bench_ms <subcommand> <folder>: the median_ms field of quillory_bench's result line.
+bench_ms() {
+    local line
+    line=$("$bench" "$1" "$2" "$repeats" | grep '^result ')
+    sed -n 's/.* median_ms=\([0-9.]*\).*/\1/p' <<< "$line"
+}
+
+label() {
+    local n=$1
+    if (( n % 1000000 == 0 )); then echo "$(( n / 1000000 ))M"
+    elif (( n % 1000 == 0 )); then echo "$(( n / 1000 ))k"
+    else echo "$n"; fi
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+# verdict <ratio> <limit>
+verdict() {
+    awk -v r="$1" -v l="$2" 'BEGIN { if (r == "-") print "?"; else if (r <= l) print "met"; else print "MISSED" }'
+}
+
+rows=()
+row() { rows+=( "$(printf '%-6s %-8s %10s  %-9s %11s %7s  %s' "$@")" ); }
+
+largest=
+sizes_text=
+for n in $sizes; do
+    folder=$work/n$n
+    log "generating $(label "$n") notes"
+    "$bench" generate "$folder" "$n" > /dev/null
+    index=$folder/Notes/Default/Index.txt
+    copy=$work/copy.txt
+    bytes=$(stat -c %s "$index")
+    log "  index: $bytes bytes"
+    sizes_text+="${sizes_text:+, }$(label "$n") $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }')"
+    cat "$index" > /dev/null   # page cache warm for every contender alike
+
+    size=$(label "$n")
+    log "  baselines"
+    grep_ms=$(median_ms nothing run_grep)
+    wc_ms=$(median_ms nothing run_wc)
+    cp_ms=$(median_ms remove_copy run_cp)
+    rm -f "$copy"
+    log "  quillory_bench read, write"
+    read_ms=$(bench_ms read "$folder")
+    write_ms=$(bench_ms write "$folder")
+
+    row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
+    row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" "$(ratio "$wc_ms" "$grep_ms")" "-"
+    row "$size" "cp" "$cp_ms" "grep -ci" "$grep_ms" "$(ratio "$cp_ms" "$grep_ms")" "-"
+    r=$(ratio "$read_ms" "$grep_ms")
+    row "$size" "read" "$read_ms" "grep -ci" "$grep_ms" "$r" "<= 2.5: $(verdict "$r" 2.5)"
+    r=$(ratio "$write_ms" "$cp_ms")
+    row "$size" "write" "$write_ms" "cp" "$cp_ms" "$r" "<= 3.5: $(verdict "$r" 3.5)"
+    largest=$n
+done
+
+echo "quillory_bench on $(uname -sr), $(nproc) cores; temp folder $work on $(df --output=fstype "$work" | tail -n 1)"
+echo "median of $repeats runs; baselines timed as whole commands, read/write in process" \
+     "(ReadNotesIndex / WriteNotesIndex alone, after one untimed run); grep needle \"$needle\""
+echo "index files: $sizes_text"
+echo
+printf '%-6s %-8s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
+printf '%s\n' "${rows[@]}"
+
+if [[ -n $largest ]]; then
+    echo
+    if [[ -x /usr/bin/time ]]; then
+        "/usr/bin/time" -v "$bench" read "$work/n$largest" 1 > /dev/null 2> "$work/time.txt"
+        kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt")
+        echo "peak memory of quillory_bench read on $(label "$largest") notes:" \
+             "$(awk -v k="$kb" 'BEGIN { printf "%.1f MB (%d kB)", k / 1024, k }')" \
+             "(whole process, no window)"
+    else
+        echo "peak memory: /usr/bin/time is missing (Debian package \"time\")"
+    fi
+fi
