@@ -1,5 +1,9 @@
 #include "store/state.h"
 
+#include "platform/failure.h"
+#include "platform/programfolder.h"
+#include "store/paths.h"
+
 NArray Notes;
 NArray ShownNotes;
 GArray Groups;
@@ -14,3 +18,11 @@ bool PasteOnShow = false;
 bool WasMaximized = false;
 
 int NotePosition(int N) { return SearchActive ? ShownNotes[N - 1][2].toInt() : N - 1; }
+
+const QString& ActiveGroupName() {
+    if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
+        throw Failure(QStringLiteral("No group is loaded: the list of groups in \"%1\" could not "
+                                     "be read.")
+                          .arg(nativePath(rootIndexPath())));
+    return Groups[ActiveGroup];
+}

@@ -27,3 +27,7 @@ extern bool WasMaximized;   // the main window was maximized when last normal or
 // The position in Notes of the note that display number N (1 = bottom row of the list)
 // designates.
 int NotePosition(int N);
+
+// Groups[ActiveGroup]. Throws a Failure when no group is loaded at that position (the root
+// index could not be read), so that no path is ever formed from a missing name.
+const QString& ActiveGroupName();

@@ -1,0 +1,16 @@
+#include "platform/guard.h"
+
+#include "platform/failure.h"
+#include "platform/prompts.h"
+
+bool guarded(QWidget* parent, const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const Failure& failure) {
+        prompts().showError(parent, failure.text());
+    } catch (const std::exception& error) {
+        prompts().showError(parent, QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+
+// The pictures of the main window by their index: 1 add, 2 view, 3 delete, 4 groups,
+// 5 add group, 6 remove group, 7 search, 8 clear search, 10 quit.
+QIcon il1Image(int index);
+
+// The program's icon, on the window and in the tray.
+QIcon programIcon();
