@@ -88,7 +88,8 @@ void TQuilloryMF::buildLayout() {
     btn12->setFont(pixelFont(QStringLiteral("Segoe UI"), 13));
     btn12->setAccessibleName(QStringLiteral("Search titles"));
     btn12->setPlaceholderText(QStringLiteral("Search titles"));
-    btn12Button = btn12->addAction(il1Image(7), QLineEdit::TrailingPosition);
+    btn12Button = btn12->addAction(QIcon(), QLineEdit::TrailingPosition);
+    setSearchButtonImage(7);
     btn12Button->setToolTip(QStringLiteral("Clear the search"));
     auto* searchColumn = new QVBoxLayout;
     searchColumn->setContentsMargins(0, 8, 0, 0);
@@ -323,7 +324,10 @@ void TQuilloryMF::btn12RightButtonClick() {
     setSearchButtonImage(7);
 }
 
-void TQuilloryMF::setSearchButtonImage(int index) { btn12Button->setIcon(il1Image(index)); }
+void TQuilloryMF::setSearchButtonImage(int index) {
+    btn12Button->setIcon(il1Image(index));
+    btn12Button->setData(index);
+}
 
 void TQuilloryMF::HandleComponentsWidth() {
     if (!lv1)

@@ -1,0 +1,338 @@
+#include "scriptedprompts.h"
+#include "store/helper.h"
+#include "testfolder.h"
+#include "ui/main/main.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// The rows the list shows, top first, as "number title".
+QStringList shownRows(const TQuilloryMF& window) {
+    QStringList rows;
+    const QAbstractItemModel* model = window.lv1->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        rows.append(model->index(i, 0).data().toString() + ' ' +
+                    model->index(i, 1).data().toString());
+    return rows;
+}
+
+QStringList menuEntries(const QMenu* menu) {
+    QStringList entries;
+    for (const QAction* entry : menu->actions())
+        entries.append(entry->text() + (entry->isChecked() ? " *" : ""));
+    return entries;
+}
+
+int searchImage(const TQuilloryMF& window) { return window.btn12Button->data().toInt(); }
+
+void writeGroups(const TestFolder& folder, const QStringList& groups) {
+    QByteArray index;
+    for (const QString& group : groups) {
+        index += group.toUtf8() + "\r\n";
+        QDir().mkpath(folder.path("Notes/" + group));
+    }
+    folder.write("Notes/Index.txt", index);
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStart();
+    void listOrderAndSearch();
+    void searchMatches_data();
+    void searchMatches();
+    void switchingGroupEndsSearch();
+    void titleColumnFollowsScrollBar();
+    void addGroup_data();
+    void addGroup();
+    void addGroupDuringSearch();
+    void removeGroup_data();
+    void removeGroup();
+    void startUpGoesOnAfterError();
+    void startUpRepairsActiveGroupAndEmptyRoot();
+    void groupMenuShowsNamesExactly();
+};
+
+void TestMainWindow::firstStart() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QCOMPARE(menuEntries(window.pm1), QStringList({"Default *"}));
+    QCOMPARE(window.pnl3->text(), QString("  DEFAULT [1/1]"));
+    QCOMPARE(window.lv1->model()->rowCount(), 0);
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\n"));
+    QVERIFY(QFileInfo(folder.path("Notes/Default")).isDir());
+    QVERIFY(!folder.exists("Notes/Default/Index.txt"));
+    QCOMPARE(window.windowTitle(), QString("Quillory v1.3"));
+    QVERIFY(prompts.shown.isEmpty());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(QApplication::focusWidget(), window.lv1);
+}
+
+void TestMainWindow::listOrderAndSearch() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:Alpha\r\n2:beta\r\n3:ALPHABET\r\n");
+    TQuilloryMF window;
+    QCOMPARE(shownRows(window), QStringList({"3 ALPHABET", "2 beta", "1 Alpha"}));
+    QCOMPARE(searchImage(window), 7);
+
+    window.btn12->setText("alp");
+    QCOMPARE(shownRows(window), QStringList({"2 ALPHABET", "1 Alpha"}));
+    QVERIFY(SearchActive);
+    QCOMPARE(searchImage(window), 8);
+    QCOMPARE(NotePosition(2), 2);
+    QCOMPARE(NotePosition(1), 0);
+
+    window.btn12->setText("alpz");
+    QCOMPARE(shownRows(window), QStringList());
+    QVERIFY(SearchActive);
+    QCOMPARE(searchImage(window), 8);
+
+    window.btn12Button->trigger();
+    QCOMPARE(window.btn12->text(), QString());
+    QCOMPARE(shownRows(window), QStringList({"3 ALPHABET", "2 beta", "1 Alpha"}));
+    QVERIFY(!SearchActive);
+    QCOMPARE(searchImage(window), 7);
+}
+
+void TestMainWindow::searchMatches_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("non-ASCII letter case") << "ärger" << QStringList({"1 ÄRGER im Büro"});
+    QTest::newRow("two spaces") << "  " << QStringList({"1 two  spaces"});
+    QTest::newRow("one space") << " " << QStringList({"2 two  spaces", "1 ÄRGER im Büro"});
+    QTest::newRow("only in an id") << "42" << QStringList();
+    QTest::newRow("only in a body") << "secret" << QStringList();
+    QTest::newRow("no ß to SS") << "ss" << QStringList();
+    QTest::newRow("ß itself") << "STRAßE" << QStringList({"1 straße"});
+}
+
+void TestMainWindow::searchMatches() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt",
+                 QString("40:ÄRGER im Büro\r\n41:straße\r\n42:two  spaces\r\n").toUtf8());
+    folder.write("Notes/Default/41", "\xEF\xBB\xBF" "secret");
+    TQuilloryMF window;
+    window.btn12->setText(text);
+    QCOMPARE(shownRows(window), rows);
+}
+
+void TestMainWindow::switchingGroupEndsSearch() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Default/Index.txt", "1:plan\r\n2:other\r\n");
+    folder.write("Notes/Work/Index.txt", "1:w1\r\n2:w2\r\n3:w3\r\n");
+    TQuilloryMF window;
+    window.btn12->setText("plan");
+    QCOMPARE(shownRows(window), QStringList({"1 plan"}));
+    window.pm1->actions()[1]->trigger();
+    QCOMPARE(window.btn12->text(), QString());
+    QVERIFY(!SearchActive);
+    QCOMPARE(ActiveGroup, 1);
+    QCOMPARE(shownRows(window), QStringList({"3 w3", "2 w2", "1 w1"}));
+    QCOMPARE(menuEntries(window.pm1), QStringList({"Default", "Work *"}));
+    QCOMPARE(window.pnl3->text(), QString("  WORK [2/2]"));
+
+    window.btn12->setText("w");
+    window.pm1->actions()[1]->trigger();
+    QCOMPARE(window.btn12->text(), QString());
+    QCOMPARE(shownRows(window).size(), 3);
+}
+
+void TestMainWindow::titleColumnFollowsScrollBar() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:a\r\n");
+    TQuilloryMF window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.lv1->resize(978, 300);
+    QCOMPARE(window.lv1->width(), 978);
+    QCOMPARE(window.lv1->columnWidth(1), 874);
+
+    QByteArray many;
+    for (int id = 1; id <= 200; ++id)
+        many += QByteArray::number(id) + ":note\r\n";
+    folder.write("Notes/Default/Index.txt", many);
+    window.FillTListView(false);
+    QTRY_VERIFY(window.lv1->verticalScrollBar()->isVisible());
+    const int scrollBar = window.lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                           window.lv1);
+    QTRY_COMPARE(window.lv1->columnWidth(1), 874 - scrollBar);
+}
+
+void TestMainWindow::addGroup_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("info");
+    const QStringList before{"Default", "Ärger"};
+    QTest::newRow("trimmed") << "  \tWork \n" << QStringList({"Default", "Ärger", "Work"}) << "";
+    QTest::newRow("empty") << "   " << before << "";
+    QTest::newRow("cancelled") << "" << before << "";
+    QTest::newRow("ASCII case duplicate") << "DEFAULT" << before
+                                          << "Group with same name already exists.";
+    QTest::newRow("non-ASCII case differs") << "ärger" << QStringList({"Default", "Ärger", "ärger"})
+                                            << "";
+    QTest::newRow("path separator") << "a/b" << before << "refused";
+    QTest::newRow("backslash") << "a\\b" << before << "refused";
+    QTest::newRow("dot dot") << ".." << before << "refused";
+    QTest::newRow("device name") << "con" << before << "refused";
+    QTest::newRow("control character") << "a\x01z" << before << "refused";
+}
+
+void TestMainWindow::addGroup() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, info);
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Ärger"});
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    prompts.texts = {answer};
+    window.btn9->click();
+    QCOMPARE(prompts.shown.first().caption, QString("Group+"));
+    QCOMPARE(prompts.shown.first().text, QString("Enter group name."));
+    QCOMPARE(Groups, groups);
+    QStringList written;
+    for (const QString& group : groups)
+        written.append(group + "\r\n");
+    QCOMPARE(QString::fromUtf8(folder.read("Notes/Index.txt")), written.join(""));
+    if (info.isEmpty()) {
+        QCOMPARE(prompts.kinds(), QStringList({"ask"}));
+    } else {
+        QCOMPARE(prompts.kinds(), QStringList({"ask", "inform"}));
+        QCOMPARE(prompts.shown.last().caption, QString("Info"));
+        if (info == "refused")
+            QVERIFY(prompts.shown.last().text.contains("\\ / : * ? \" < > |"));
+        else
+            QCOMPARE(prompts.shown.last().text, info);
+    }
+    if (groups.size() == 3) {
+        QCOMPARE(ActiveGroup, 2);
+        QVERIFY(QFileInfo(folder.path("Notes/" + groups[2])).isDir());
+        QCOMPARE(menuEntries(window.pm1).last(), groups[2] + " *");
+        QCOMPARE(window.pnl3->text().right(6), QString(" [3/3]"));
+    } else {
+        QCOMPARE(ActiveGroup, 0);
+    }
+}
+
+void TestMainWindow::addGroupDuringSearch() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:plan\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.btn12->setText("plan");
+    prompts.texts = {"Work"};
+    window.AddGroup();
+    QCOMPARE(window.btn12->text(), QString());
+    QVERIFY(!SearchActive);
+    QCOMPARE(shownRows(window), QStringList());
+    QCOMPARE(window.pnl3->text(), QString("  WORK [2/2]"));
+}
+
+void TestMainWindow::removeGroup_data() {
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("activeName");
+    const QStringList all{"Default", "Bb", "Cc", "Dd"};
+    QTest::newRow("other group, last active") << 3 << "bb" << true
+                                              << QStringList({"Default", "Cc", "Dd"}) << "Dd";
+    QTest::newRow("active last group") << 3 << "Dd" << true << QStringList({"Default", "Bb", "Cc"})
+                                       << "Cc";
+    QTest::newRow("group before the active one")
+        << 2 << " BB " << true << QStringList({"Default", "Cc", "Dd"}) << "Dd";
+    QTest::newRow("active third group") << 2 << "cC" << true
+                                        << QStringList({"Default", "Bb", "Dd"}) << "Dd";
+    QTest::newRow("answered No") << 2 << "bb" << false << all << "Cc";
+    QTest::newRow("default in any case") << 0 << "  DeFault " << true << all << "Default";
+    QTest::newRow("no such group") << 0 << "Ee" << true << all << "Default";
+    QTest::newRow("empty") << 0 << "" << true << all << "Default";
+}
+
+void TestMainWindow::removeGroup() {
+    QFETCH(int, active);
+    QFETCH(QString, answer);
+    QFETCH(bool, confirmed);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, activeName);
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Bb", "Cc", "Dd"});
+    folder.write("Notes/Bb/1", "note");
+    folder.write("Quillory.ini", "[General]\r\nActiveGroup=" + QByteArray::number(active) + "\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QCOMPARE(ActiveGroup, active);
+    prompts.texts = {answer};
+    prompts.confirmations = {confirmed};
+    window.btn11->click();
+
+    QCOMPARE(Groups, groups);
+    QCOMPARE(Groups[ActiveGroup], activeName);
+    QCOMPARE(menuEntries(window.pm1).filter(" *"), QStringList({activeName + " *"}));
+    for (const char* group : {"Default", "Bb", "Cc", "Dd"})
+        QCOMPARE(QFileInfo(folder.path(QString("Notes/") + group)).isDir(),
+                 groups.contains(group));
+    QStringList written;
+    for (const QString& group : groups)
+        written.append(group + "\r\n");
+    QCOMPARE(QString::fromUtf8(folder.read("Notes/Index.txt")), written.join(""));
+    const bool asked = prompts.kinds().contains("confirm");
+    QCOMPARE(asked, groups.size() == 3 || !confirmed);
+    if (asked)
+        QCOMPARE(prompts.shown.last().text,
+                 QString("Do you really want to \n delete entered group.?"));
+}
+
+void TestMainWindow::startUpGoesOnAfterError() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    QDir().rmdir(folder.path("Notes/Work"));
+    QDir().mkpath(folder.path("Notes/Default/Index.txt"));
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QVERIFY(prompts.shown[0].text.contains(folder.path("Notes/Default/Index.txt")));
+    QCOMPARE(prompts.shown[0].text.back(), QChar('.'));
+    QCOMPARE(menuEntries(window.pm1), QStringList({"Default *", "Work"}));
+    QVERIFY(!folder.exists("Notes/Work"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void TestMainWindow::startUpRepairsActiveGroupAndEmptyRoot() {
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "");
+    folder.write("Quillory.ini", "[General]\r\nActiveGroup=7\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(Groups, GArray({"Default"}));
+    QCOMPARE(ActiveGroup, 0);
+    QCOMPARE(window.pnl3->text(), QString("  DEFAULT [1/1]"));
+}
+
+void TestMainWindow::groupMenuShowsNamesExactly() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "R&D"});
+    TQuilloryMF window;
+    QCOMPARE(window.pm1->actions()[1]->text(), QString("R&&D"));
+    window.pm1->actions()[1]->trigger();
+    QCOMPARE(window.pnl3->text(), QString("  R&D [2/2]"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
