@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "store/helper.h"
 #include "platform/names.h"
+#include "ui/editor/editorshow.h"
 #include "ui/main/groupnames.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
@@ -16,7 +17,9 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -140,6 +143,8 @@ void TQuilloryMF::buildLayout() {
             [this] { guarded(this, [this] { btn12RightButtonClick(); }); });
     connect(btn5, &QToolButton::clicked, this,
             [this] { pm1->popup(btn5->mapToGlobal(QPoint(0, btn5->height()))); });
+    connect(btn1, &QToolButton::clicked, this, [this] { guarded(this, [this] { AddNotes(); }); });
+    connect(btn7, &QToolButton::clicked, this, [this] { guarded(this, [this] { ViewNote(); }); });
     connect(btn9, &QToolButton::clicked, this, [this] { guarded(this, [this] { AddGroup(); }); });
     connect(btn11, &QToolButton::clicked, this, [this] { guarded(this, [this] { RemoveGroup(); }); });
     connect(btn14, &QToolButton::clicked, this, &TQuilloryMF::btn14Click);
@@ -362,4 +367,44 @@ void TQuilloryMF::RestoreWindow() {
         showNormal();
     raise();
     activateWindow();
+}
+
+void TQuilloryMF::AddNotes() {
+    TForm2 editor(this);
+    editor.exec();
+}
+
+void TQuilloryMF::ViewNote() {
+    TForm2 editor(this);
+    const QModelIndexList selected = lv1->selectionModel()->selectedRows();
+    if (selected.size() != 1)
+        return;
+    ViewMode = true;
+    struct ViewModeEnds {
+        ~ViewModeEnds() { ViewMode = false; }
+    } viewModeEnds;
+    const int row = selected.first().row();
+    editor.edt1->setText(NoteListModel::lv1Data(row, 1));
+    CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
+    const QStringList& note = Notes[NotePosition(CurrentNumber)];
+    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
+    editor.exec();
+}
+
+void TQuilloryMF::AddNote2Click() {
+    if (EditorOpen)
+        return;
+    setEnabled(false);
+    struct EnableAgain {
+        QWidget* window;
+        ~EnableAgain() { window->setEnabled(true); }
+    } enableAgain{this};
+    AddNotes();
+}
+
+void TQuilloryMF::AddfromClipboardd1Click() {
+    if (EditorOpen)
+        return;
+    PasteOnShow = true;
+    AddNote2Click();
 }

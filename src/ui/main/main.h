@@ -33,6 +33,14 @@ public:
     void CheckDefault();
     void EnsureGroupFolders();
 
+    // Opens the editor for a new note.
+    void AddNotes();
+    // Opens the editor on the selected note when exactly one row is selected.
+    void ViewNote();
+    // The tray's "Add Note" and "Add from Clipboard": nothing while an editor is open.
+    void AddNote2Click();
+    void AddfromClipboardd1Click();
+
     // A later start of the program asked this one to come forward.
     void WMApp();
     // Brings the window back from the tray in its last normal or maximized state.

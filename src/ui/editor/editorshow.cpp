@@ -1,0 +1,362 @@
+#include "ui/editor/editorshow.h"
+
+#include "platform/guard.h"
+#include "platform/prompts.h"
+#include "platform/windowgeometry.h"
+#include "settings/settings.h"
+#include "store/helper.h"
+#include "ui/editor/finddialog.h"
+#include "ui/main/imagelist.h"
+#include "ui/main/main.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <climits>
+
+namespace {
+// Stands for a position the settings file does not hold.
+constexpr int kNoPosition = INT_MIN;
+
+QFont editorFont(int pointSize, bool underline = false) {
+    QFont font(QStringLiteral("Segoe UI"));
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    font.setUnderline(underline);
+    return font;
+}
+
+// A title is one line of the group index: line breaks cannot be part of it.
+QString singleLine(QString title) {
+    for (QChar& c : title) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return title;
+}
+} // namespace
+
+TForm2::TForm2(TQuilloryMF* mainWindow) : QDialog(mainWindow), m_main(mainWindow) {
+    setWindowTitle(QStringLiteral("Edit - Quillory"));
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::WindowModal);
+    setSizeGripEnabled(true);
+    buildLayout();
+    buildMenu();
+    resize(884, 561);
+    FormCreate();
+}
+
+TForm2::~TForm2() { EditorOpen = false; }
+
+void TForm2::buildLayout() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    pnl1 = new QWidget(this);
+    pnl1->setFixedHeight(40);
+    auto* titleRow = new QHBoxLayout(pnl1);
+    titleRow->setContentsMargins(12, 8, 12, 6);
+    titleRow->setSpacing(6);
+    lbl1 = new QLabel(QStringLiteral("Title:"), pnl1);
+    lbl1->setFont(editorFont(12, true));
+    edt1 = new QLineEdit(pnl1);
+    edt1->setFont(editorFont(11));
+    edt1->setAccessibleName(QStringLiteral("Title"));
+    edt1->installEventFilter(this);
+    lbl1->setBuddy(edt1);
+    btn2 = new QPushButton(pnl1);
+    btn2->setIcon(QIcon(QStringLiteral(":/icons/find.svg")));
+    btn2->setFixedSize(26, 26);
+    btn2->setFlat(true);
+    btn2->setFocusPolicy(Qt::NoFocus);
+    btn2->setAutoDefault(false);
+    btn2->setToolTip(QStringLiteral("Find"));
+    btn2->setAccessibleName(QStringLiteral("Find"));
+    titleRow->addWidget(lbl1);
+    titleRow->addWidget(edt1, 1);
+    titleRow->addWidget(btn2);
+    column->addWidget(pnl1);
+
+    pnl3 = new QWidget(this);
+    auto* bodyArea = new QVBoxLayout(pnl3);
+    bodyArea->setContentsMargins(0, 0, 0, 0);
+    RichEdit1 = new QPlainTextEdit(pnl3);
+    RichEdit1->setAccessibleName(QStringLiteral("Body"));
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    RichEdit1->installEventFilter(this);
+    bodyArea->addWidget(RichEdit1);
+    column->addWidget(pnl3, 1);
+
+    pnl2 = new QWidget(this);
+    pnl2->setFixedHeight(40);
+    auto* buttonRow = new QHBoxLayout(pnl2);
+    buttonRow->setContentsMargins(12, 7, 12, 6);
+    btn1 = new QPushButton(QStringLiteral("Save"), pnl2);
+    btn1->setIcon(QIcon(QStringLiteral(":/icons/save.svg")));
+    btn1->setFixedSize(74, 27);
+    btn1->setFont(editorFont(9));
+    btn1->setFlat(true);
+    btn1->setFocusPolicy(Qt::NoFocus);
+    btn1->setAutoDefault(false);
+    buttonRow->addWidget(btn1);
+    buttonRow->addStretch();
+    column->addWidget(pnl2);
+
+    setTabOrder(edt1, RichEdit1);
+    dlgFind1 = new FindDialog(this);
+
+    connect(edt1, &QLineEdit::textChanged, this, &TForm2::textChanged);
+    connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TForm2::textChanged);
+    connect(btn1, &QPushButton::clicked, this, &TForm2::saveWithReport);
+    connect(btn2, &QPushButton::clicked, this, &TForm2::Find1Click);
+    connect(dlgFind1, &FindDialog::find, this, &TForm2::dlgFind1Find);
+    connect(RichEdit1, &QPlainTextEdit::customContextMenuRequested, this, [this](QPoint at) {
+        pm1Popup();
+        pm1->exec(RichEdit1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TForm2::buildMenu() {
+    pm1 = new QMenu(this);
+    auto add = [this](const QString& caption, const QKeySequence& shortcut, auto handler) {
+        QAction* entry = pm1->addAction(caption);
+        entry->setShortcut(shortcut);
+        entry->setShortcutContext(Qt::WidgetShortcut);
+        RichEdit1->addAction(entry);
+        connect(entry, &QAction::triggered, this, handler);
+        return entry;
+    };
+    Undo1 = add(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                [this] { RichEdit1->undo(); });
+    Redo1 = add(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                [this] { RichEdit1->redo(); });
+    pm1->addSeparator();
+    Cut1 = add(QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X),
+               [this] { RichEdit1->cut(); });
+    Copy1 = add(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                [this] { RichEdit1->copy(); });
+    Paste1 = add(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                 [this] { Paste1Click(); });
+    Delete1 = add(QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete),
+                  [this] { Delete1Click(); });
+    pm1->addSeparator();
+    Repeat1 = add(QStringLiteral("SelectAll   "), QKeySequence(Qt::CTRL | Qt::Key_A),
+                  [this] { RichEdit1->selectAll(); });
+    Clear1 = add(QStringLiteral("Clear"), QKeySequence(), [this] { Clear1Click(); });
+    Find1 = add(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                [this] { Find1Click(); });
+}
+
+void TForm2::FormCreate() {
+    WindowGeometry unknown = outerGeometry(this);
+    unknown.left = unknown.top = kNoPosition;
+    const WindowGeometry remembered = readEditorGeometry(unknown);
+    if (RememberEWS)
+        applyOuterSize(this, remembered.width, remembered.height);
+    if (RememberEWP && remembered.left != kNoPosition && remembered.top != kNoPosition)
+        moveOnScreen(this, remembered.left, remembered.top);
+    else
+        centreOnScreen(this);
+    if (RememberEWS)
+        setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+    RichEdit1->setFont(editorFont(EditorFontSize));
+    RichEdit1->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    RichEdit1->setHorizontalScrollBarPolicy(WordWrap ? Qt::ScrollBarAlwaysOff
+                                                     : Qt::ScrollBarAsNeeded);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm2::FormShow() {
+    EditorOpen = true;
+    if (PasteOnShow) {
+        RichEdit1->insertPlainText(QGuiApplication::clipboard()->text());
+        PasteOnShow = false;
+    }
+    RichEdit1->setFocus();
+}
+
+void TForm2::textChanged() {
+    if (!EditorOpen || AutoSave)
+        return;
+    btn1->setText(QStringLiteral("*Save"));
+    Modified = true;
+}
+
+void TForm2::Save() {
+    const QString title = singleLine(edt1->text());
+    const QString body = RichEdit1->toPlainText();
+    const QString group = ActiveGroupName();
+    if (ViewMode) {
+        const int position = NotePosition(CurrentNumber);
+        Notes[position][1] = title;
+        if (SearchActive)
+            ShownNotes[CurrentNumber - 1][1] = title;
+        SaveNoteBody(group, Notes[position][0], body);
+        WriteNotesIndex(group, Notes);
+        m_main->FillTListView(false);
+    } else if (NewNoteSaved) {
+        Notes.last()[1] = title;
+        SaveNoteBody(group, Notes.last()[0], body);
+        WriteNotesIndex(group, Notes);
+        m_main->FillTListView(true);
+    } else {
+        const QString id = NextNoteId(Notes);
+        Notes.append({id, title});
+        try {
+            SaveNoteBody(group, id, body);
+            WriteNotesIndex(group, Notes);
+        } catch (...) {
+            // The note reached no index: its row must not be written later with other notes.
+            Notes.removeLast();
+            throw;
+        }
+        // Set before the reload, so that a failed reload cannot make the next save append the
+        // same note once more.
+        NewNoteSaved = true;
+        m_main->FillTListView(true);
+    }
+    btn1->setText(QStringLiteral("Save"));
+    Modified = false;
+}
+
+void TForm2::saveWithReport() {
+    guarded(this, [this] { Save(); });
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose || !FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+void TForm2::FormCloseQuery(bool& CanClose) {
+    if (AutoSave || !Modified)
+        return;
+    switch (prompts().askYesNoCancel(this, QStringLiteral("Save note before exit?"))) {
+    case Prompts::Answer::Yes:
+        CanClose = guarded(this, [this] { Save(); });
+        break;
+    case Prompts::Answer::No:
+        break;
+    case Prompts::Answer::Cancel:
+        CanClose = false;
+        break;
+    }
+}
+
+bool TForm2::FormClose() {
+    return guarded(this, [this] {
+        if (AutoSave && (!edt1->text().isEmpty() || !RichEdit1->toPlainText().isEmpty()))
+            Save();
+        const bool savedBefore = NewNoteSaved;
+        NewNoteSaved = false;
+        Modified = false;
+        try {
+            writeEditorGeometry(outerGeometry(this));
+        } catch (...) {
+            // The editor stays open on its note: a later save must rewrite it, not add it again.
+            NewNoteSaved = savedBefore;
+            throw;
+        }
+    });
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // Esc closes through close(), so that it asks and saves like the close button.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == edt1 || watched == RichEdit1)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (key->key() == Qt::Key_S && key->modifiers().testFlag(Qt::ControlModifier)) {
+            saveWithReport();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn && watched == edt1)
+        QTimer::singleShot(0, edt1, [title = edt1] { title->deselect(); });
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::pm1Popup() {
+    const bool selected = RichEdit1->textCursor().hasSelection();
+    Cut1->setEnabled(selected);
+    Copy1->setEnabled(selected);
+    Delete1->setEnabled(selected);
+}
+
+void TForm2::Paste1Click() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty())
+        RichEdit1->textCursor().removeSelectedText();
+    else
+        RichEdit1->insertPlainText(text);
+}
+
+void TForm2::Delete1Click() { RichEdit1->textCursor().removeSelectedText(); }
+
+void TForm2::Clear1Click() {
+    QTextCursor cursor = RichEdit1->textCursor();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+}
+
+void TForm2::Find1Click() {
+    QString selected = RichEdit1->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    dlgFind1->setFindText(selected);
+    dlgFind1->show();
+    dlgFind1->raise();
+    dlgFind1->activateWindow();
+}
+
+void TForm2::dlgFind1Find() {
+    const FindRequest request = dlgFind1->request();
+    const QTextCursor selection = RichEdit1->textCursor();
+    const qsizetype found =
+        findNext(RichEdit1->toPlainText(), request, selection.selectionStart(),
+                 selection.selectionEnd() - selection.selectionStart());
+    if (found < 0) {
+        QApplication::beep();
+        return;
+    }
+    RichEdit1->setFocus();
+    QTextCursor match(RichEdit1->document());
+    match.setPosition(int(found));
+    match.setPosition(int(found + request.text.size()), QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(match);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+
+class FindDialog;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class TQuilloryMF;
+
+// The note editor: a one-line title and a plain-text body, run modally over the main window
+// for one note and destroyed afterwards.
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(TQuilloryMF* mainWindow);
+    ~TForm2() override;
+
+    // Saves title and body: rewrites the viewed note, or the new note once it has been saved,
+    // or appends a new note. Throws a Failure when a file cannot be written.
+    void Save();
+
+    QWidget* pnl1 = nullptr;
+    QLabel* lbl1 = nullptr;
+    QLineEdit* edt1 = nullptr;      // title
+    QPushButton* btn2 = nullptr;    // find
+    QWidget* pnl3 = nullptr;
+    QPlainTextEdit* RichEdit1 = nullptr; // body
+    QWidget* pnl2 = nullptr;
+    QPushButton* btn1 = nullptr;    // Save
+    QMenu* pm1 = nullptr;
+    FindDialog* dlgFind1 = nullptr;
+
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* Repeat1 = nullptr;
+    QAction* Clear1 = nullptr;
+    QAction* Find1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenu();
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool& CanClose);
+    bool FormClose();
+    void textChanged();
+    void pm1Popup();
+    void Paste1Click();
+    void Delete1Click();
+    void Clear1Click();
+    void Find1Click();
+    void dlgFind1Find();
+    void saveWithReport();
+
+    TQuilloryMF* m_main;
+    bool m_shown = false;
+};

@@ -1,0 +1,510 @@
+#include "editorrun.h"
+#include "scriptedprompts.h"
+#include "store/helper.h"
+#include "testfolder.h"
+#include "ui/editor/finddialog.h"
+#include "platform/profilefile.h"
+#include "ui/main/main.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+const QByteArray kMark = "\xEF\xBB\xBF";
+
+void type(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
+
+void pressCtrlS(QWidget* widget) { QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier); }
+
+void selectRows(TQuilloryMF& window, const QList<int>& rows) {
+    window.lv1->clearSelection();
+    for (int row : rows)
+        window.lv1->selectionModel()->select(window.lv1->model()->index(row, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+}
+
+// Adds a note through the editor: title, body, Ctrl+S, Esc.
+void addNote(TQuilloryMF& window, const QString& title, const QString& body) {
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        editor.edt1->setText(title);
+        editor.RichEdit1->setPlainText(body);
+        pressCtrlS(editor.RichEdit1);
+        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
+    });
+}
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newNoteIds_data();
+    void newNoteIds();
+    void threeSavesMakeOneNote();
+    void newNoteEndsSearch();
+    void viewedNoteKeepsSearchResult();
+    void autoSave_data();
+    void autoSave();
+    void saveCaptionCycle();
+    void viewedNoteOpensUnmodified();
+    void addFromClipboard();
+    void trayAddDoesNothingWhileOpen();
+    void viewNeedsOneRow_data();
+    void viewNeedsOneRow();
+    void viewOfMissingBody();
+    void geometryRemembered();
+    void escapeAsksLikeCloseButton();
+    void failedSaveKeepsTheText();
+    void failedGeometryWriteKeepsOneNote();
+    void unicodeAndLargeBodies();
+    void menuEnabling();
+    void menuCommands();
+    void findFromSelection();
+};
+
+void TestEditor::newNoteIds_data() {
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("empty group") << QByteArray() << "1";
+    QTest::newRow("after 3 and 8") << QByteArray("3:c\r\n8:h\r\n") << "9";
+    QTest::newRow("9 deleted again") << QByteArray("3:c\r\n8:h\r\n") << "9";
+}
+
+void TestEditor::newNoteIds() {
+    QFETCH(QByteArray, index);
+    QFETCH(QString, id);
+    TestFolder folder;
+    if (!index.isEmpty())
+        folder.write("Notes/Default/Index.txt", index);
+    TQuilloryMF window;
+    addNote(window, "Title: one", "line 1\nline 2");
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index + id.toUtf8() + ":Title: one\r\n");
+    QCOMPARE(folder.read("Notes/Default/" + id), kMark + "line 1\r\nline 2");
+    QCOMPARE(window.lv1->model()->index(0, 1).data().toString(), QString("Title: one"));
+    QVERIFY(!NewNoteSaved && !Modified && !EditorOpen && !ViewMode);
+}
+
+void TestEditor::threeSavesMakeOneNote() {
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        for (const QString text : {"first", "second", "third"}) {
+            editor.edt1->setText(text);
+            editor.RichEdit1->setPlainText(text + " body");
+            editor.btn1->click();
+        }
+        editor.close();
+    });
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:third\r\n"));
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "third body");
+    QCOMPARE(QDir(folder.path("Notes/Default")).entryList(QDir::Files),
+             QStringList({"1", "Index.txt"}));
+}
+
+void TestEditor::newNoteEndsSearch() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:plan\r\n2:other\r\n");
+    TQuilloryMF window;
+    window.btn12->setText("plan");
+    addNote(window, "new", "");
+    QCOMPARE(window.btn12->text(), QString());
+    QVERIFY(!SearchActive);
+    QCOMPARE(window.lv1->model()->rowCount(), 3);
+    QCOMPARE(window.lv1->model()->index(0, 1).data().toString(), QString("new"));
+}
+
+void TestEditor::viewedNoteKeepsSearchResult() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:plan A\r\n2:other\r\n3:plan B\r\n");
+    folder.write("Notes/Default/1", "a");
+    TQuilloryMF window;
+    window.btn12->setText("plan");
+    selectRows(window, {1}); // display number 1: Notes[0]
+    const EditorRun run = runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
+        QCOMPARE(editor.edt1->text(), QString("plan A"));
+        editor.edt1->setText("renamed");
+        pressCtrlS(editor.edt1);
+        editor.close();
+    });
+    QVERIFY(run.opened && !run.stayedOpen);
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:renamed\r\n2:other\r\n3:plan B\r\n"));
+    QVERIFY(SearchActive);
+    QCOMPARE(window.btn12->text(), QString("plan"));
+    QCOMPARE(window.lv1->model()->index(1, 1).data().toString(), QString("renamed"));
+    QCOMPARE(window.lv1->model()->index(0, 1).data().toString(), QString("plan B"));
+    QVERIFY(!ViewMode);
+}
+
+void TestEditor::autoSave_data() {
+    QTest::addColumn<bool>("view");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("bodyFile"); // of the note with id 2
+    QTest::newRow("viewed note unchanged is rewritten")
+        << true << "" << "" << QByteArray("1:old\r\n") << QByteArray("<missing>");
+    QTest::newRow("empty new note is not added")
+        << false << "" << "" << QByteArray("1:old\r\n") << QByteArray("<missing>");
+    QTest::newRow("empty title with a body is added")
+        << false << "" << "text" << QByteArray("1:old\r\n2:\r\n") << kMark + "text";
+    QTest::newRow("body of line breaks counts")
+        << false << "" << "\n" << QByteArray("1:old\r\n2:\r\n") << kMark + "\r\n";
+}
+
+void TestEditor::autoSave() {
+    QFETCH(bool, view);
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, bodyFile);
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:old\r\n");
+    folder.write("Notes/Default/1", "no mark");
+    folder.write("Quillory.ini", "[Editor]\r\nAutoSave=1\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QVERIFY(AutoSave);
+    selectRows(window, {0});
+    runEditor([&] { view ? window.ViewNote() : window.AddNotes(); }, [&](TForm2& editor) {
+        if (!view) {
+            editor.edt1->setText(title);
+            editor.RichEdit1->setPlainText(body);
+        }
+        QCOMPARE(editor.btn1->text(), QString("Save"));
+        editor.close();
+    });
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.read("Notes/Default/1"), view ? kMark + "no mark" : QByteArray("no mark"));
+    QCOMPARE(folder.read("Notes/Default/2"), bodyFile);
+}
+
+void TestEditor::saveCaptionCycle() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        QCOMPARE(editor.btn1->text(), QString("Save"));
+        type(editor.RichEdit1, "x");
+        QCOMPARE(editor.btn1->text(), QString("*Save"));
+        QVERIFY(Modified);
+        pressCtrlS(editor.RichEdit1);
+        QCOMPARE(editor.btn1->text(), QString("Save"));
+        QVERIFY(!Modified);
+        editor.close();
+    });
+    QVERIFY(!run.stayedOpen);
+    QVERIFY(prompts.shown.isEmpty());
+
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) { editor.close(); });
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:\r\n"));
+}
+
+void TestEditor::viewedNoteOpensUnmodified() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:title\r\n");
+    folder.write("Notes/Default/1", kMark + "body\r\ntext");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0});
+    runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
+        QCOMPARE(editor.edt1->text(), QString("title"));
+        QCOMPARE(editor.RichEdit1->toPlainText(), QString("body\ntext"));
+        QCOMPARE(editor.btn1->text(), QString("Save"));
+        QVERIFY(!Modified && ViewMode && EditorOpen);
+        QCOMPARE(CurrentNumber, 1);
+        QCOMPARE(editor.focusWidget(), editor.RichEdit1);
+        editor.close();
+    });
+    QVERIFY(prompts.shown.isEmpty());
+    QVERIFY(!ViewMode && !EditorOpen);
+}
+
+void TestEditor::addFromClipboard() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    prompts.answers = {Prompts::Answer::No};
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    TQuilloryMF window;
+    runEditor([&] { window.AddfromClipboardd1Click(); }, [&](TForm2& editor) {
+        QCOMPARE(editor.RichEdit1->toPlainText(), QString("from the clipboard"));
+        QCOMPARE(editor.btn1->text(), QString("*Save"));
+        QVERIFY(!PasteOnShow);
+        QVERIFY(!window.isEnabled());
+        editor.RichEdit1->undo();
+        QCOMPARE(editor.RichEdit1->toPlainText(), QString());
+        editor.close();
+    });
+    QCOMPARE(prompts.kinds(), QStringList({"question"}));
+    QCOMPARE(prompts.shown[0].text, QString("Save note before exit?"));
+    QVERIFY(window.isEnabled());
+    QVERIFY(!folder.exists("Notes/Default/Index.txt"));
+}
+
+void TestEditor::trayAddDoesNothingWhileOpen() {
+    TestFolder folder;
+    TQuilloryMF window;
+    int editors = 0;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        window.AddNote2Click();
+        window.AddfromClipboardd1Click();
+        editors = window.findChildren<TForm2*>().size();
+        QVERIFY(!PasteOnShow);
+        editor.close();
+    });
+    QCOMPARE(editors, 1);
+}
+
+void TestEditor::viewNeedsOneRow_data() {
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("none") << QList<int>();
+    QTest::newRow("two") << QList<int>({0, 1});
+}
+
+void TestEditor::viewNeedsOneRow() {
+    QFETCH(QList<int>, rows);
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:a\r\n2:b\r\n");
+    TQuilloryMF window;
+    selectRows(window, rows);
+    CurrentNumber = 7;
+    const EditorRun run = runEditor([&] { window.ViewNote(); }, [](TForm2&) {});
+    QVERIFY(!run.opened);
+    QVERIFY(!ViewMode);
+    QCOMPARE(CurrentNumber, 7);
+    QVERIFY(window.findChildren<TForm2*>().isEmpty());
+}
+
+void TestEditor::viewOfMissingBody() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:a\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0});
+    EditorRun run = runEditor([&] { window.btn7->click(); }, [](TForm2&) {});
+    QVERIFY(!run.opened);
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QVERIFY(prompts.shown[0].text.contains(folder.path("Notes/Default/1")));
+    QVERIFY(!ViewMode && !EditorOpen);
+
+    run = runEditor([&] { window.btn1->click(); }, [&](TForm2& editor) {
+        QVERIFY(!ViewMode);
+        QCOMPARE(editor.edt1->text(), QString());
+        editor.close();
+    });
+    QVERIFY(run.opened);
+}
+
+void TestEditor::geometryRemembered() {
+    TestFolder folder;
+    folder.write("Quillory.ini", "[General]\r\nRememberEWS=1\r\n");
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        editor.showMaximized();
+        QTRY_VERIFY(editor.isMaximized());
+        editor.close();
+    });
+    QCOMPARE(readProfileString(settingsFilePath(), "Editor", "WindowState", ""), QString("1"));
+    QVERIFY(readProfileString(settingsFilePath(), "Editor", "ETop", "none") == "none");
+    bool maximized = false;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        maximized = editor.isMaximized();
+        editor.close();
+    });
+    QVERIFY(maximized);
+}
+
+void TestEditor::escapeAsksLikeCloseButton() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::No};
+    TQuilloryMF window;
+    bool stayedAfterCancel = false;
+    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        type(editor.RichEdit1, "unsaved");
+        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
+        stayedAfterCancel = editor.isVisible() && Modified;
+        QTest::keyClick(editor.edt1, Qt::Key_Escape);
+    });
+    QVERIFY(stayedAfterCancel);
+    QVERIFY(!run.stayedOpen);
+    QCOMPARE(prompts.kinds(), QStringList({"question", "question"}));
+    QVERIFY(!folder.exists("Notes/Default/Index.txt"));
+    QVERIFY(!Modified);
+}
+
+void TestEditor::failedSaveKeepsTheText() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes/Default/1"));
+    folder.write("Quillory.ini", "[Editor]\r\nAutoSave=1\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QString textAfterFailure;
+    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        editor.edt1->setText("keep me");
+        pressCtrlS(editor.edt1);
+        editor.close();
+        textAfterFailure = editor.edt1->text();
+    });
+    QVERIFY(run.stayedOpen);
+    QCOMPARE(textAfterFailure, QString("keep me"));
+    QCOMPARE(prompts.kinds(), QStringList({"error", "error"}));
+    QVERIFY(prompts.shown[0].text.contains(folder.path("Notes/Default/1")));
+    QVERIFY(Notes.isEmpty());
+    QVERIFY(!folder.exists("Notes/Default/Index.txt"));
+}
+
+void TestEditor::failedGeometryWriteKeepsOneNote() {
+    TestFolder folder;
+    folder.write("Quillory.ini", "[General]\r\nRememberEWP=1\r\n");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QFile::remove(folder.path("Quillory.ini"));
+    QDir().mkpath(folder.path("Quillory.ini"));
+    bool stayed = false;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        editor.edt1->setText("note");
+        pressCtrlS(editor.edt1);
+        editor.close();
+        stayed = editor.isVisible();
+        editor.edt1->setText("note, again");
+        pressCtrlS(editor.edt1);
+    });
+    QVERIFY(stayed);
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QVERIFY(prompts.shown[0].text.contains("Quillory.ini"));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:note, again\r\n"));
+}
+
+void TestEditor::unicodeAndLargeBodies() {
+    TestFolder folder;
+    TQuilloryMF window;
+    const QString title = QString("שלום 😀 ") + QChar(0) + " end";
+    QString body = QString("emoji 😀\nRTL שלום\tx");
+    const QString line = "\n" + QString(63, 'b');
+    while (body.size() < 10 * 1024 * 1024)
+        body += line;
+    addNote(window, title, body);
+    QCOMPARE(ReadNotesIndex("Default"), NArray({{"1", title}}));
+    QCOMPARE(LoadNoteBody("Default", "1"), body);
+
+    selectRows(window, {0});
+    runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
+        QCOMPARE(editor.edt1->text(), title);
+        QCOMPARE(editor.RichEdit1->toPlainText(), body);
+        editor.close();
+    });
+    addNote(window, "line\nbreak", "");
+    QCOMPARE(ReadNotesIndex("Default").last(), QStringList({"2", "line break"}));
+}
+
+void TestEditor::menuEnabling() {
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        editor.RichEdit1->setPlainText("some text");
+        QStringList captions;
+        for (QAction* entry : editor.pm1->actions())
+            captions.append(entry->isSeparator() ? "-" : entry->text());
+        QCOMPARE(captions, QStringList({"Undo", "Redo", "-", "Cu&t", "Copy", "Paste", "Delete",
+                                        "-", "SelectAll   ", "Clear", "Find..."}));
+        QCOMPARE(editor.Redo1->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+
+        QTimer::singleShot(0, editor.pm1, &QMenu::close);
+        emit editor.RichEdit1->customContextMenuRequested(QPoint(1, 1));
+        QVERIFY(!editor.Cut1->isEnabled() && !editor.Copy1->isEnabled() &&
+                !editor.Delete1->isEnabled());
+        QVERIFY(editor.Undo1->isEnabled() && editor.Paste1->isEnabled() &&
+                editor.Find1->isEnabled() && editor.Clear1->isEnabled());
+
+        editor.RichEdit1->selectAll();
+        QTimer::singleShot(0, editor.pm1, &QMenu::close);
+        emit editor.RichEdit1->customContextMenuRequested(QPoint(1, 1));
+        QVERIFY(editor.Cut1->isEnabled() && editor.Copy1->isEnabled() &&
+                editor.Delete1->isEnabled());
+        editor.done(0);
+    });
+}
+
+void TestEditor::menuCommands() {
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        QPlainTextEdit* body = editor.RichEdit1;
+        body->setPlainText("keep this part");
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(4);
+        cursor.setPosition(9, QTextCursor::KeepAnchor);
+        body->setTextCursor(cursor);
+        QGuiApplication::clipboard()->clear();
+        editor.Paste1->trigger();
+        QCOMPARE(body->toPlainText(), QString("keep part"));
+
+        QGuiApplication::clipboard()->setText("<b>plain</b>");
+        editor.Paste1->trigger();
+        QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
+        editor.Undo1->trigger();
+        QCOMPARE(body->toPlainText(), QString("keep part"));
+        editor.Redo1->trigger();
+        QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
+
+        editor.Repeat1->trigger();
+        QCOMPARE(body->textCursor().selectedText(), body->toPlainText());
+        cursor.setPosition(0);
+        body->setTextCursor(cursor);
+        editor.Delete1->trigger();
+        QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
+
+        editor.Clear1->trigger();
+        QCOMPARE(body->toPlainText(), QString());
+        editor.done(0);
+    });
+}
+
+void TestEditor::findFromSelection() {
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+        QPlainTextEdit* body = editor.RichEdit1;
+        body->setPlainText("a plan, the plan");
+        editor.Find1->trigger();
+        QCOMPARE(editor.dlgFind1->findText->text(), QString());
+        QVERIFY(editor.dlgFind1->isVisible());
+        QVERIFY(editor.dlgFind1->down->isChecked());
+        QVERIFY(!editor.dlgFind1->matchCase->isChecked() && !editor.dlgFind1->wholeWord->isChecked());
+
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(6, QTextCursor::KeepAnchor);
+        body->setTextCursor(cursor);
+        editor.btn2->click();
+        QCOMPARE(editor.dlgFind1->findText->text(), QString("plan"));
+        emit editor.dlgFind1->find();
+        QCOMPARE(body->textCursor().selectionStart(), 12);
+        QCOMPARE(body->textCursor().selectedText(), QString("plan"));
+        emit editor.dlgFind1->find();
+        QCOMPARE(body->textCursor().selectionStart(), 12);
+
+        body->selectAll();
+        editor.Find1->trigger();
+        QCOMPARE(editor.dlgFind1->findText->text(), QString("a plan, the plan"));
+        body->setPlainText(QString(300, 'x'));
+        body->selectAll();
+        editor.Find1->trigger();
+        QCOMPARE(editor.dlgFind1->findText->text().size(), 255);
+        editor.done(0);
+    });
+}
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"
