@@ -2,6 +2,7 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
+#include "windowhelpers.h"
 #include "ui/editor/finddialog.h"
 #include "platform/profilefile.h"
 #include "ui/main/main.h"
@@ -23,14 +24,6 @@ const QByteArray kMark = "\xEF\xBB\xBF";
 void type(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
 
 void pressCtrlS(QWidget* widget) { QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier); }
-
-void selectRows(TQuilloryMF& window, const QList<int>& rows) {
-    window.lv1->clearSelection();
-    for (int row : rows)
-        window.lv1->selectionModel()->select(window.lv1->model()->index(row, 0),
-                                             QItemSelectionModel::Select |
-                                                 QItemSelectionModel::Rows);
-}
 
 // Adds a note through the editor: title, body, Ctrl+S, Esc.
 void addNote(TQuilloryMF& window, const QString& title, const QString& body) {

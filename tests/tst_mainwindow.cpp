@@ -1,6 +1,7 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
+#include "windowhelpers.h"
 #include "ui/main/main.h"
 
 #include <QAction>
@@ -13,15 +14,6 @@
 #include <QtTest>
 
 namespace {
-// The rows the list shows, top first, as "number title".
-QStringList shownRows(const TQuilloryMF& window) {
-    QStringList rows;
-    const QAbstractItemModel* model = window.lv1->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        rows.append(model->index(i, 0).data().toString() + ' ' +
-                    model->index(i, 1).data().toString());
-    return rows;
-}
 
 QStringList menuEntries(const QMenu* menu) {
     QStringList entries;
@@ -32,14 +24,6 @@ QStringList menuEntries(const QMenu* menu) {
 
 int searchImage(const TQuilloryMF& window) { return window.btn12Button->data().toInt(); }
 
-void writeGroups(const TestFolder& folder, const QStringList& groups) {
-    QByteArray index;
-    for (const QString& group : groups) {
-        index += group.toUtf8() + "\r\n";
-        QDir().mkpath(folder.path("Notes/" + group));
-    }
-    folder.write("Notes/Index.txt", index);
-}
 } // namespace
 
 class TestMainWindow : public QObject {

@@ -17,9 +17,10 @@ private slots:
     void loadFailuresNameTheFile();
     void unsafeIdsAreRefused();
     void deleteNoteBody();
-    void moveOverwritesTarget();
-    void moveFailures_data();
-    void moveFailures();
+    void copyOverwritesTarget();
+    void hasNoteBody();
+    void copyFailures_data();
+    void copyFailures();
 };
 
 void TestNoteBodies::saveBytes_data() {
@@ -113,16 +114,27 @@ void TestNoteBodies::deleteNoteBody() {
     QVERIFY(folder.exists("Notes/Default/2"));
 }
 
-void TestNoteBodies::moveOverwritesTarget() {
+void TestNoteBodies::copyOverwritesTarget() {
     TestFolder folder;
     folder.write("Notes/Default/1", "\xEF\xBB\xBF" "moved");
     folder.write("Notes/Work/11", "left behind by an earlier move");
-    QVERIFY(MoveNoteFile(notesFolder() + "Default\\1", notesFolder() + "Work\\11", false));
+    QVERIFY(CopyNoteFile(notesFolder() + "Default\\1", notesFolder() + "Work\\11", false));
     QCOMPARE(folder.read("Notes/Work/11"), QByteArray("\xEF\xBB\xBF" "moved"));
-    QVERIFY(!folder.exists("Notes/Default/1"));
+    QCOMPARE(folder.read("Notes/Default/1"), QByteArray("\xEF\xBB\xBF" "moved"));
 }
 
-void TestNoteBodies::moveFailures_data() {
+void TestNoteBodies::hasNoteBody() {
+    TestFolder folder;
+    folder.write("Notes/Default/1", "a");
+    QDir().mkpath(folder.path("Notes/Default/2"));
+    folder.write("Notes/x", "outside");
+    QVERIFY(HasNoteBody("Default", "1"));
+    QVERIFY(!HasNoteBody("Default", "2"));
+    QVERIFY(!HasNoteBody("Default", "3"));
+    QVERIFY(!HasNoteBody("Default", "../x"));
+}
+
+void TestNoteBodies::copyFailures_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("failIfExists");
@@ -133,7 +145,7 @@ void TestNoteBodies::moveFailures_data() {
     QTest::newRow("target is a folder") << "Default/1" << "Work/13" << false;
 }
 
-void TestNoteBodies::moveFailures() {
+void TestNoteBodies::copyFailures() {
     QFETCH(QString, source);
     QFETCH(QString, target);
     QFETCH(bool, failIfExists);
@@ -145,7 +157,7 @@ void TestNoteBodies::moveFailures() {
     auto storePath = [](QString relative) {
         return notesFolder() + relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
     };
-    QVERIFY(!MoveNoteFile(storePath(source), storePath(target), failIfExists));
+    QVERIFY(!CopyNoteFile(storePath(source), storePath(target), failIfExists));
     QCOMPARE(folder.read("Notes/Default/1"), QByteArray("one"));
     QCOMPARE(folder.read("Notes/Work/11"), QByteArray("eleven"));
 }

@@ -54,7 +54,7 @@ void EnsureGroupFolders() {
     }
 }
 
-void RemoveGroupFolder(const QString& group) {
+void CheckGroupFolder(const QString& group) {
     const QString folder = nativePath(groupFolderPath(group));
     const QFileInfo info(folder);
     const QString cannotRemove = QStringLiteral("Cannot remove folder");
@@ -64,5 +64,9 @@ void RemoveGroupFolder(const QString& group) {
         fail(cannotRemove, folder,
              info.exists() ? QStringLiteral("It is not a folder")
                            : QStringLiteral("No such folder"));
-    removeTree(folder);
+}
+
+void RemoveGroupFolder(const QString& group) {
+    CheckGroupFolder(group);
+    removeTree(nativePath(groupFolderPath(group)));
 }

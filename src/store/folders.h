@@ -11,6 +11,9 @@ void CheckDefault();
 // whose name cannot be a folder name is passed over.
 void EnsureGroupFolders();
 
+// Throws a Failure unless the group's folder exists as a folder of its own (not a link).
+void CheckGroupFolder(const QString& group);
+
 // Deletes a group folder and everything in it. Throws a Failure when the folder does not
 // exist or is a link; entries that resist deletion are passed over. Links inside are removed
 // as links: nothing outside the folder is touched.

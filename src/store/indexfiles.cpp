@@ -65,16 +65,17 @@ void WriteNotesIndex(const QString& group, const NArray& rows) {
     writeIndexText(path, text);
 }
 
-QString NextNoteId(const NArray& rows) {
+QString NextNoteId(const NArray& rows, const QString& group) {
     if (rows.isEmpty())
         return QStringLiteral("1");
     const QString& last = rows.last()[0];
     bool ok = false;
     const qulonglong id = last.toULongLong(&ok);
-    if (!isNoteId(last) || !ok || id == ~qulonglong(0))
-        throw Failure(
-            QStringLiteral("Cannot give the note a new id: the last note id of the group, \"%1\", "
-                           "is not a number.")
-                .arg(last));
-    return QString::number(id + 1);
+    if (isNoteId(last) && ok && id != ~qulonglong(0))
+        return QString::number(id + 1);
+    const QString index =
+        group.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(nativePath(groupIndexPath(group)));
+    throw Failure(QStringLiteral("Cannot give the note a new id: the last note id%1, \"%2\", is "
+                                 "not a number.")
+                      .arg(index, last));
 }

@@ -22,5 +22,6 @@ NArray ReadNotesIndex(const QString& group);
 void WriteNotesIndex(const QString& group, const NArray& rows);
 
 // The id for a row appended to the rows: "1" for none, else the last row's id plus one.
-// Throws a Failure when the last row's id is not a number.
-QString NextNoteId(const NArray& rows);
+// Throws a Failure when the last row's id is not a number; the error names the index of the
+// group the rows come from, when one is given.
+QString NextNoteId(const NArray& rows, const QString& group = QString());

@@ -40,6 +40,14 @@ QString LoadNoteBody(const QString& group, const QString& id) {
     return withLineBreaks(QString::fromUtf8(bytes), QLatin1String("\n"));
 }
 
+bool HasNoteBody(const QString& group, const QString& id) {
+    try {
+        return QFileInfo(nativePath(noteBodyPath(group, id))).isFile();
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 bool DeleteNoteBody(const QString& group, const QString& id) {
     try {
         return QFile::remove(nativePath(noteBodyPath(group, id)));
@@ -48,17 +56,15 @@ bool DeleteNoteBody(const QString& group, const QString& id) {
     }
 }
 
-bool MoveNoteFile(const QString& source, const QString& target, bool failIfExists) {
+bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists) {
     const QString from = nativePath(source);
     const QString to = nativePath(target);
-    if (failIfExists && QFileInfo::exists(to))
-        return false;
-    if (!QFileInfo(from).isFile())
+    if ((failIfExists && QFileInfo::exists(to)) || !QFileInfo(from).isFile())
         return false;
     try {
         writeFileSafely(to, readWholeFile(from));
     } catch (const Failure&) {
         return false;
     }
-    return QFile::remove(from);
+    return true;
 }

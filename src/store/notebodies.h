@@ -10,8 +10,12 @@ void SaveNoteBody(const QString& group, const QString& id, const QString& text);
 // The text of a note's body file; CR LF, LF and a lone CR each end a line. Throws a Failure
 // naming the file when it cannot be read.
 QString LoadNoteBody(const QString& group, const QString& id);
+// Whether a note's body file exists as a file (false for an id that cannot be a file name).
+bool HasNoteBody(const QString& group, const QString& id);
 // Deletes a note's body file; true when it was deleted.
 bool DeleteNoteBody(const QString& group, const QString& id);
-// Copies a file to the target path (replacing a file there unless failIfExists) and then
-// deletes the source; true only when both steps succeeded. Paths are "\"-separated.
-bool MoveNoteFile(const QString& source, const QString& target, bool failIfExists);
+// Copies a note's body file to the target path, replacing a file there unless failIfExists;
+// true when the copy is complete on disk. Paths are "\"-separated. A move copies, rewrites
+// the indexes and only then deletes the source, so that a crash in between leaves every note
+// listed with its body.
+bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists);

@@ -220,7 +220,7 @@ void TForm2::Save() {
         WriteNotesIndex(group, Notes);
         m_main->FillTListView(true);
     } else {
-        const QString id = NextNoteId(Notes);
+        const QString id = NextNoteId(Notes, group);
         Notes.append({id, title});
         try {
             SaveNoteBody(group, id, body);

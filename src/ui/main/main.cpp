@@ -2,37 +2,41 @@
 
 #include "platform/guard.h"
 #include "platform/prompts.h"
-#include "platform/uppercase.h"
+#include "platform/quit.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
-#include "platform/names.h"
-#include "ui/editor/editorshow.h"
-#include "ui/main/groupnames.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
 constexpr int kNumberColumnWidth = 100;
+constexpr int kMinimumWidth = 700;
 
 QFont pixelFont(const QString& family, int pixels) {
     QFont font(family);
     font.setPixelSize(pixels);
     return font;
+}
+
+bool isMenuKey(const QKeyEvent* key) {
+    return key->modifiers() == Qt::NoModifier &&
+           (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter);
 }
 } // namespace
 
@@ -41,12 +45,16 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(programIcon());
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
     buildLayout();
-    resize(984, 641 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
-
-    trycn1 = new QSystemTrayIcon(programIcon(), this);
-    trycn1->setToolTip(applicationTitle());
-
+    buildMainMenu();
+    buildPopupMenus();
+    buildTray();
+    setMinimumWidth(kMinimumWidth);
+    resize(984, 641 + menuBar()->sizeHint().height());
     FormCreate();
+}
+
+std::function<void()> TQuilloryMF::command(void (TQuilloryMF::*method)()) {
+    return [this, method] { guarded(this, [this, method] { (this->*method)(); }); };
 }
 
 QToolButton* TQuilloryMF::addToolButton(const QString& caption, int image) {
@@ -91,6 +99,7 @@ void TQuilloryMF::buildLayout() {
     btn12->setFont(pixelFont(QStringLiteral("Segoe UI"), 13));
     btn12->setAccessibleName(QStringLiteral("Search titles"));
     btn12->setPlaceholderText(QStringLiteral("Search titles"));
+    btn12->installEventFilter(this);
     btn12Button = btn12->addAction(QIcon(), QLineEdit::TrailingPosition);
     setSearchButtonImage(7);
     btn12Button->setToolTip(QStringLiteral("Clear the search"));
@@ -123,6 +132,7 @@ void TQuilloryMF::buildLayout() {
     lv1->setTabKeyNavigation(false);
     lv1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lv1->installEventFilter(this);
+    lv1->viewport()->installEventFilter(this);
     lv1->verticalScrollBar()->installEventFilter(this);
     lv1->verticalScrollBar()->parentWidget()->installEventFilter(this);
     listMargin->addWidget(lv1);
@@ -138,16 +148,17 @@ void TQuilloryMF::buildLayout() {
 
     pm1 = new QMenu(this);
 
-    connect(btn12, &QLineEdit::textChanged, this, [this] { guarded(this, [this] { btn12Change(); }); });
-    connect(btn12Button, &QAction::triggered, this,
-            [this] { guarded(this, [this] { btn12RightButtonClick(); }); });
+    connect(btn12, &QLineEdit::textChanged, this, command(&TQuilloryMF::btn12Change));
+    connect(btn12Button, &QAction::triggered, this, command(&TQuilloryMF::btn12RightButtonClick));
+    connect(btn1, &QToolButton::clicked, this, command(&TQuilloryMF::AddNotes));
+    connect(btn7, &QToolButton::clicked, this, command(&TQuilloryMF::ViewNote));
+    connect(btn3, &QToolButton::clicked, this, command(&TQuilloryMF::DeleteNote));
     connect(btn5, &QToolButton::clicked, this,
             [this] { pm1->popup(btn5->mapToGlobal(QPoint(0, btn5->height()))); });
-    connect(btn1, &QToolButton::clicked, this, [this] { guarded(this, [this] { AddNotes(); }); });
-    connect(btn7, &QToolButton::clicked, this, [this] { guarded(this, [this] { ViewNote(); }); });
-    connect(btn9, &QToolButton::clicked, this, [this] { guarded(this, [this] { AddGroup(); }); });
-    connect(btn11, &QToolButton::clicked, this, [this] { guarded(this, [this] { RemoveGroup(); }); });
-    connect(btn14, &QToolButton::clicked, this, &TQuilloryMF::btn14Click);
+    connect(btn9, &QToolButton::clicked, this, command(&TQuilloryMF::AddGroup));
+    connect(btn11, &QToolButton::clicked, this, command(&TQuilloryMF::RemoveGroup));
+    connect(btn14, &QToolButton::clicked, this, &TQuilloryMF::ExitCommand);
+    connect(lv1, &QTableView::doubleClicked, this, command(&TQuilloryMF::ViewNote));
 }
 
 void TQuilloryMF::FormCreate() {
@@ -171,34 +182,100 @@ void TQuilloryMF::showEvent(QShowEvent* event) {
 }
 
 void TQuilloryMF::closeEvent(QCloseEvent* event) {
+    // A settings file that cannot be written is reported, but never keeps the window open.
     guarded(this, [this] { WriteSettings(); });
+    if (MinimizeST) {
+        event->ignore();
+        sendToTray();
+        return;
+    }
     event->accept();
-    qApp->quit();
+    quitApplication();
 }
 
 void TQuilloryMF::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TQuilloryMF::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FormResize();
+}
+
+void TQuilloryMF::FormResize() {
     HandleComponentsWidth();
+    if (isMaximized())
+        WasMaximized = true;
+    else if (!isMinimized())
+        WasMaximized = false;
+    // Hidden once the state change is over: a minimized window goes to the tray.
+    if (isMinimized() && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && isVisible())
+                sendToTray();
+        });
+}
+
+void TQuilloryMF::sendToTray() {
+    // Without a tray the window could never come back: it stays an ordinary minimized window.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!isMinimized())
+            showMinimized();
+        return;
+    }
+    hide();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    trycn1->show();
 }
 
 bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The search box and the list would keep Delete and Enter for themselves; the main
+        // menu's shortcuts come first.
+        if ((watched == btn12 || watched == lv1) && isMenuKey(static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched == lv1) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (lv1KeyDown(key->key(), key->modifiers()))
+                return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == lv1->viewport()) {
+            // After the list has updated its selection for the click.
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            QTimer::singleShot(0, this, [this, button] { lv1MouseDown(button); });
+        }
+        break;
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
         HandleComponentsWidth();
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TQuilloryMF::ReadSettings() {
     readSettings();
     const WindowGeometry remembered = readMainWindowGeometry(outerGeometry(this));
-    if (RememberMWS) {
+    if (RememberMWS)
         applyOuterSize(this, remembered.width, remembered.height);
-        setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
-    }
     if (RememberMWP)
         moveOnScreen(this, remembered.left, remembered.top);
     else
         centreOnScreen(this);
+    if (RememberMWS)
+        setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 void TQuilloryMF::WriteSettings() { writeSettings(outerGeometry(this), isMinimized() || isHidden()); }
@@ -206,205 +283,3 @@ void TQuilloryMF::WriteSettings() { writeSettings(outerGeometry(this), isMinimiz
 void TQuilloryMF::CheckDefault() { ::CheckDefault(); }
 
 void TQuilloryMF::EnsureGroupFolders() { ::EnsureGroupFolders(); }
-
-void TQuilloryMF::FillGroupMenu() {
-    Groups = ReadGroupsIndex();
-    if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
-        ActiveGroup = 0;
-    pm1->clear();
-    for (int i = 0; i < Groups.size(); ++i) {
-        QAction* entry = pm1->addAction(menuCaption(Groups[i]));
-        entry->setCheckable(true);
-        entry->setChecked(i == ActiveGroup);
-        connect(entry, &QAction::triggered, this,
-                [this, entry] { guarded(this, [this, entry] { GroupMenuClick(entry); }); });
-    }
-    showStatusLine();
-}
-
-void TQuilloryMF::showStatusLine() {
-    pnl3->setText(QStringLiteral("  %1 [%2/%3]")
-                      .arg(upperCaseLinguistic(ActiveGroupName()))
-                      .arg(ActiveGroup + 1)
-                      .arg(Groups.size()));
-}
-
-void TQuilloryMF::GroupMenuClick(QAction* sender) {
-    const QList<QAction*> entries = pm1->actions();
-    for (QAction* entry : entries)
-        entry->setChecked(false);
-    sender->setChecked(true);
-    ActiveGroup = int(entries.indexOf(sender));
-    showStatusLine();
-    FillTListView(true);
-}
-
-void TQuilloryMF::AddGroup() {
-    const QString name = trimmedName(
-        prompts().askText(this, QStringLiteral("Group+"), QStringLiteral("Enter group name.")));
-    if (name.isEmpty())
-        return;
-    for (const QString& group : std::as_const(Groups)) {
-        if (asciiLower(group) == asciiLower(name)) {
-            prompts().inform(this, QStringLiteral("Info"),
-                             QStringLiteral("Group with same name already exists."));
-            return;
-        }
-    }
-    if (!isPortableFolderName(name)) {
-        prompts().inform(this, QStringLiteral("Info"), refusedGroupNameText(name));
-        return;
-    }
-    Groups.append(name);
-    ActiveGroup = int(Groups.size()) - 1;
-    EnsureGroupFolders();
-    WriteGroupsIndex(Groups);
-    FillGroupMenu();
-    FillTListView(true);
-}
-
-void TQuilloryMF::RemoveGroup() {
-    const QString name = trimmedName(asciiLower(
-        prompts().askText(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."))));
-    if (name.isEmpty() || name == QLatin1String("default"))
-        return;
-    const qsizetype found = std::find_if(Groups.cbegin(), Groups.cend(),
-                                         [&](const QString& group) {
-                                             return asciiLower(group) == name;
-                                         }) -
-                            Groups.cbegin();
-    if (found == Groups.size())
-        return;
-    if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
-        return;
-    RemoveGroupFolder(Groups[found]);
-    Groups.removeAt(found);
-    if (ActiveGroup == Groups.size())
-        --ActiveGroup;
-    WriteGroupsIndex(Groups);
-    FillGroupMenu();
-    FillTListView(true);
-}
-
-void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
-    Notes = ReadNotesIndex(ActiveGroupName());
-    if (!SearchActive)
-        ShownNotes = Notes;
-    if (IgnoreSearchActive) {
-        btn12->setText(QString());
-        ShownNotes = Notes;
-    }
-    setListCount();
-}
-
-void TQuilloryMF::setListCount() {
-    lv1Model->setCount(int(ShownNotes.size()));
-    lv1->viewport()->update();
-    HandleComponentsWidth();
-}
-
-void TQuilloryMF::btn12Change() {
-    const QString text = btn12->text();
-    if (text.isEmpty()) {
-        setSearchButtonImage(7);
-        ShownNotes = Notes;
-        SearchActive = false;
-    } else {
-        setSearchButtonImage(8);
-        ShownNotes = NArray();
-        const QString wanted = upperCaseCharwise(text);
-        for (qsizetype j = 0; j < Notes.size(); ++j) {
-            const QStringList& row = Notes[j];
-            if (upperCaseCharwise(row[1]).contains(wanted)) {
-                ShownNotes.append({row[0], row[1], QString::number(j)});
-                SearchActive = true;
-            }
-        }
-    }
-    setListCount();
-}
-
-void TQuilloryMF::btn12RightButtonClick() {
-    btn12->setText(QString());
-    setSearchButtonImage(7);
-}
-
-void TQuilloryMF::setSearchButtonImage(int index) {
-    btn12Button->setIcon(il1Image(index));
-    btn12Button->setData(index);
-}
-
-void TQuilloryMF::HandleComponentsWidth() {
-    if (!lv1)
-        return;
-    int width = lv1->width() - lv1->columnWidth(0) - 4;
-    if (lv1->verticalScrollBar()->isVisibleTo(lv1))
-        width -= lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lv1);
-    lv1->setColumnWidth(1, width);
-}
-
-void TQuilloryMF::btn14Click() {
-    guarded(this, [this] { WriteSettings(); });
-    qApp->quit();
-}
-
-void TQuilloryMF::WMApp() {
-    if (EditorOpen) {
-        if (QWidget* editor = QApplication::activeModalWidget()) {
-            editor->raise();
-            editor->activateWindow();
-        }
-        return;
-    }
-    RestoreWindow();
-}
-
-void TQuilloryMF::RestoreWindow() {
-    trycn1->hide();
-    if (WasMaximized)
-        showMaximized();
-    else
-        showNormal();
-    raise();
-    activateWindow();
-}
-
-void TQuilloryMF::AddNotes() {
-    TForm2 editor(this);
-    editor.exec();
-}
-
-void TQuilloryMF::ViewNote() {
-    TForm2 editor(this);
-    const QModelIndexList selected = lv1->selectionModel()->selectedRows();
-    if (selected.size() != 1)
-        return;
-    ViewMode = true;
-    struct ViewModeEnds {
-        ~ViewModeEnds() { ViewMode = false; }
-    } viewModeEnds;
-    const int row = selected.first().row();
-    editor.edt1->setText(NoteListModel::lv1Data(row, 1));
-    CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
-    const QStringList& note = Notes[NotePosition(CurrentNumber)];
-    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
-    editor.exec();
-}
-
-void TQuilloryMF::AddNote2Click() {
-    if (EditorOpen)
-        return;
-    setEnabled(false);
-    struct EnableAgain {
-        QWidget* window;
-        ~EnableAgain() { window->setEnabled(true); }
-    } enableAgain{this};
-    AddNotes();
-}
-
-void TQuilloryMF::AddfromClipboardd1Click() {
-    if (EditorOpen)
-        return;
-    PasteOnShow = true;
-    AddNote2Click();
-}

@@ -12,39 +12,58 @@ class QToolButton;
 class NoteListModel;
 
 // The main window: the toolbar and search box at the top, the active group's notes in the
-// middle, the status line at the bottom, and the tray icon.
+// middle, the status line at the bottom, the main menu and the tray icon.
 class TQuilloryMF : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit TQuilloryMF(QWidget* parent = nullptr);
 
-    // Reloads Notes from the active group's index and refreshes the list. With
-    // IgnoreSearchActive the search box is emptied and every note is listed.
-    void FillTListView(bool IgnoreSearchActive);
-    // Reloads Groups from the root index and rebuilds the Groups drop-down and the status line.
-    void FillGroupMenu();
-    void GroupMenuClick(QAction* sender);
-    void AddGroup();
-    void RemoveGroup();
-    void HandleComponentsWidth();
+    // Start-up and settings.
     void ReadSettings();
     void WriteSettings();
     void CheckDefault();
     void EnsureGroupFolders();
 
+    // The note list and its search.
+    // Reloads Notes from the active group's index and refreshes the list. With
+    // IgnoreSearchActive the search box is emptied and every note is listed.
+    void FillTListView(bool IgnoreSearchActive);
+    void HandleComponentsWidth();
+
+    // Groups.
+    // Reloads Groups from the root index and rebuilds the Groups drop-down and the status line.
+    void FillGroupMenu();
+    void GroupMenuClick(QAction* sender);
+    void AddGroup();
+    void RemoveGroup();
+
+    // Notes.
     // Opens the editor for a new note.
     void AddNotes();
     // Opens the editor on the selected note when exactly one row is selected.
     void ViewNote();
+    // Deletes the selected notes after asking once.
+    void DeleteNote();
+    // Moves the selected notes into the group whose position the entry carries as its data.
+    void MoveToGroupClick(QAction* sender);
+    // Prepares the list's pop-up menu before it opens.
+    void pm3Popup();
+
+    // The tray and the ways out.
     // The tray's "Add Note" and "Add from Clipboard": nothing while an editor is open.
     void AddNote2Click();
     void AddfromClipboardd1Click();
-
+    void trycn1Click();
+    void ShowWindow1Click();
     // A later start of the program asked this one to come forward.
     void WMApp();
     // Brings the window back from the tray in its last normal or maximized state.
     void RestoreWindow();
+    // "Quit", "Exit" and the tray's "Exit": writes the settings and ends the program.
+    void ExitCommand();
+    void AboutQuillory1Click();
+    void Preferences1Click();
 
     // The controls, by their names.
     QWidget* pnl1 = nullptr;
@@ -62,26 +81,42 @@ public:
     QTableView* lv1 = nullptr;
     NoteListModel* lv1Model = nullptr;
     QLabel* pnl3 = nullptr;
-    QMenu* pm1 = nullptr;
+    QMenu* pm1 = nullptr;  // Groups drop-down
+    QMenu* pm2 = nullptr;  // tray menu
+    QMenu* pm3 = nullptr;  // the list's pop-up menu
+    QMenu* MovetoGroup1 = nullptr;
+    QAction* View1 = nullptr;
+    QAction* Delete1 = nullptr;
     QSystemTrayIcon* trycn1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildLayout();
+    void buildMainMenu();
+    void buildPopupMenus();
+    void buildTray();
+    QToolButton* addToolButton(const QString& caption, int image);
+    // A slot that runs a command of this window through the error guard.
+    std::function<void()> command(void (TQuilloryMF::*method)());
+
     void FormCreate();
     void FormShow();
+    void FormResize();
+    void sendToTray();
+    bool lv1KeyDown(int key, Qt::KeyboardModifiers shift);
+    void lv1MouseDown(Qt::MouseButton button);
     void btn12Change();
     void btn12RightButtonClick();
-    void btn14Click();
     void setSearchButtonImage(int index);
-    void showStatusLine();
     void setListCount();
-    QToolButton* addToolButton(const QString& caption, int image);
-    void buildLayout();
+    void showStatusLine();
+    QList<int> selectedRowsTopFirst() const;
 
     bool m_shown = false;
 };

@@ -1,0 +1,95 @@
+#include "ui/main/main.h"
+
+#include "platform/guard.h"
+#include "platform/names.h"
+#include "platform/prompts.h"
+#include "platform/uppercase.h"
+#include "store/helper.h"
+#include "ui/main/groupnames.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+void TQuilloryMF::FillGroupMenu() {
+    Groups = ReadGroupsIndex();
+    if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
+        ActiveGroup = 0;
+    pm1->clear();
+    for (int i = 0; i < Groups.size(); ++i) {
+        QAction* entry = pm1->addAction(menuCaption(Groups[i]));
+        entry->setCheckable(true);
+        entry->setChecked(i == ActiveGroup);
+        connect(entry, &QAction::triggered, this,
+                [this, entry] { guarded(this, [this, entry] { GroupMenuClick(entry); }); });
+    }
+    showStatusLine();
+}
+
+void TQuilloryMF::showStatusLine() {
+    pnl3->setText(QStringLiteral("  %1 [%2/%3]")
+                      .arg(upperCaseLinguistic(ActiveGroupName()))
+                      .arg(ActiveGroup + 1)
+                      .arg(Groups.size()));
+}
+
+void TQuilloryMF::GroupMenuClick(QAction* sender) {
+    const QList<QAction*> entries = pm1->actions();
+    for (QAction* entry : entries)
+        entry->setChecked(false);
+    sender->setChecked(true);
+    ActiveGroup = int(entries.indexOf(sender));
+    showStatusLine();
+    FillTListView(true);
+}
+
+void TQuilloryMF::AddGroup() {
+    const QString name = trimmedName(
+        prompts().askText(this, QStringLiteral("Group+"), QStringLiteral("Enter group name.")));
+    if (name.isEmpty())
+        return;
+    for (const QString& group : std::as_const(Groups)) {
+        if (asciiLower(group) == asciiLower(name)) {
+            prompts().inform(this, QStringLiteral("Info"),
+                             QStringLiteral("Group with same name already exists."));
+            return;
+        }
+    }
+    if (!isPortableFolderName(name)) {
+        prompts().inform(this, QStringLiteral("Info"), refusedGroupNameText(name));
+        return;
+    }
+    Groups.append(name);
+    ActiveGroup = int(Groups.size()) - 1;
+    EnsureGroupFolders();
+    WriteGroupsIndex(Groups);
+    FillGroupMenu();
+    FillTListView(true);
+}
+
+void TQuilloryMF::RemoveGroup() {
+    const QString name = trimmedName(asciiLower(
+        prompts().askText(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."))));
+    if (name.isEmpty() || name == QLatin1String("default"))
+        return;
+    const qsizetype found = std::find_if(Groups.cbegin(), Groups.cend(),
+                                         [&](const QString& group) {
+                                             return asciiLower(group) == name;
+                                         }) -
+                            Groups.cbegin();
+    if (found == Groups.size())
+        return;
+    if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
+        return;
+    const QString removed = Groups[found];
+    CheckGroupFolder(removed);
+    Groups.removeAt(found);
+    if (ActiveGroup == Groups.size())
+        --ActiveGroup;
+    // The root index lets go of the group before its folder goes, so that a crash in between
+    // leaves a folder that nothing lists, never a listed group without its notes.
+    WriteGroupsIndex(Groups);
+    FillGroupMenu();
+    FillTListView(true);
+    RemoveGroupFolder(removed);
+}

@@ -1,0 +1,147 @@
+#include "ui/main/main.h"
+
+#include "platform/guard.h"
+#include "platform/prompts.h"
+#include "platform/quit.h"
+#include "store/state.h"
+#include "ui/editor/editorshow.h"
+#include "ui/main/accesskeys.h"
+#include "ui/main/imagelist.h"
+#include "ui/preferences/setting.h"
+
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+namespace {
+QAction* addEntry(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
+    QAction* entry = menu->addAction(caption);
+    entry->setShortcut(shortcut);
+    return entry;
+}
+} // namespace
+
+void TQuilloryMF::buildMainMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* Addnote1 = addEntry(file, QStringLiteral("Add note"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QAction* Viewnote1 = addEntry(file, QStringLiteral("View note"));
+    Viewnote1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    QAction* Deletenote1 = addEntry(file, QStringLiteral("Delete note"), QKeySequence::Delete);
+    file->addSeparator();
+    QAction* Addanewgroup1 = addEntry(file, QStringLiteral("Add new group"));
+    QAction* Removegroup1 = addEntry(file, QStringLiteral("Remove group"));
+    file->addSeparator();
+    QAction* Exit1 = addEntry(file, QStringLiteral("E&xit"));
+    assignAccessKeys(file);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    QAction* Preferences1 = addEntry(settings, QStringLiteral("Preferences"));
+    assignAccessKeys(settings);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* GithubPage1 = addEntry(help, QStringLiteral("Github Page"));
+    QAction* ReportBug1 = addEntry(help, QStringLiteral("Report Bug"));
+    QAction* AboutQuillory1 = addEntry(help, QStringLiteral("About Quillory"));
+    assignAccessKeys(help);
+
+    connect(Addnote1, &QAction::triggered, this, command(&TQuilloryMF::AddNotes));
+    connect(Viewnote1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
+    connect(Deletenote1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
+    connect(Addanewgroup1, &QAction::triggered, this, command(&TQuilloryMF::AddGroup));
+    connect(Removegroup1, &QAction::triggered, this, command(&TQuilloryMF::RemoveGroup));
+    connect(Exit1, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
+    connect(Preferences1, &QAction::triggered, this, command(&TQuilloryMF::Preferences1Click));
+    connect(GithubPage1, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLORY_HOMEPAGE_URL))); });
+    connect(ReportBug1, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLORY_ISSUES_URL))); });
+    connect(AboutQuillory1, &QAction::triggered, this, &TQuilloryMF::AboutQuillory1Click);
+}
+
+void TQuilloryMF::buildPopupMenus() {
+    // The shortcuts of the list's menu only show which keys do the same; the main menu owns
+    // the keys themselves.
+    pm3 = new QMenu(this);
+    View1 = pm3->addAction(QStringLiteral("View\tEnter"));
+    Delete1 = pm3->addAction(QStringLiteral("Delete\tDel"));
+    MovetoGroup1 = pm3->addMenu(QStringLiteral("Move to Group"));
+    connect(View1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
+    connect(Delete1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
+
+    pm2 = new QMenu(this);
+    QAction* ShowWindow1 = pm2->addAction(QStringLiteral("Show Window"));
+    QFont bold = ShowWindow1->font();
+    bold.setBold(true);
+    ShowWindow1->setFont(bold);
+    pm2->setDefaultAction(ShowWindow1);
+    pm2->addSeparator();
+    QAction* AddNote2 = pm2->addAction(QStringLiteral("Add Note"));
+    QAction* AddfromClipboardd1 = pm2->addAction(QStringLiteral("Add from Clipboard"));
+    pm2->addSeparator();
+    QAction* Exit2 = pm2->addAction(QStringLiteral("Exit"));
+    connect(ShowWindow1, &QAction::triggered, this, &TQuilloryMF::ShowWindow1Click);
+    connect(AddNote2, &QAction::triggered, this, command(&TQuilloryMF::AddNote2Click));
+    connect(AddfromClipboardd1, &QAction::triggered, this,
+            command(&TQuilloryMF::AddfromClipboardd1Click));
+    connect(Exit2, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
+}
+
+void TQuilloryMF::buildTray() {
+    trycn1 = new QSystemTrayIcon(programIcon(), this);
+    trycn1->setToolTip(applicationTitle());
+    trycn1->setContextMenu(pm2);
+    connect(trycn1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    trycn1Click();
+            });
+}
+
+void TQuilloryMF::trycn1Click() {
+    if (EditorOpen) {
+        for (TForm2* editor : findChildren<TForm2*>()) {
+            editor->raise();
+            editor->activateWindow();
+        }
+        return;
+    }
+    RestoreWindow();
+}
+
+void TQuilloryMF::ShowWindow1Click() {
+    if (!EditorOpen)
+        RestoreWindow();
+}
+
+void TQuilloryMF::WMApp() { trycn1Click(); }
+
+void TQuilloryMF::RestoreWindow() {
+    trycn1->hide();
+    if (WasMaximized)
+        showMaximized();
+    else
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TQuilloryMF::ExitCommand() {
+    // A settings file that cannot be written is reported, but never keeps the user from
+    // leaving: the notes themselves are on disk already.
+    guarded(this, [this] { WriteSettings(); });
+    quitApplication();
+}
+
+void TQuilloryMF::AboutQuillory1Click() {
+    prompts().inform(this, QStringLiteral("Information"),
+                     QStringLiteral("Copyright (c) 2020 the Quillory developers\n"
+                                    "Version Info: 1.3 Release 1\n"
+                                    "Build Date: 02-10-2020\n"
+                                    "Toolbar pictures drawn for Quillory by its developers"));
+}
+
+void TQuilloryMF::Preferences1Click() {
+    TForm3 preferences;
+    preferences.exec();
+}

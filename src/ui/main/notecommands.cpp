@@ -1,0 +1,204 @@
+#include "ui/main/main.h"
+
+#include "platform/guard.h"
+#include "platform/prompts.h"
+#include "store/helper.h"
+#include "ui/editor/editorshow.h"
+#include "ui/main/groupnames.h"
+#include "ui/main/notelistmodel.h"
+#include "ui/main/rowremoval.h"
+
+#include <QCursor>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+// Which rows a delete or a move took, for the bookkeeping after its loop.
+struct Processed {
+    QList<int> notePositions;  // in Notes, before the command
+    QList<int> shownPositions; // in ShownNotes
+    QItemSelection listRows;
+
+    void add(const QAbstractItemModel* model, int row, int number, int position) {
+        notePositions.append(position);
+        shownPositions.append(number - 1);
+        listRows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    }
+
+    // The ids of the processed notes; read before they are taken out of Notes.
+    QStringList ids() const {
+        QStringList result;
+        for (int position : notePositions)
+            result.append(Notes[position][0]);
+        return result;
+    }
+};
+
+// Takes the processed notes out of Notes and gives the rows the list is to show next: the
+// search-result rows left, pointed at their notes' new positions, or Notes itself.
+NArray takeOutProcessed(const Processed& processed) {
+    NArray shown = ShownNotes;
+    removeRows(Notes, processed.notePositions);
+    if (!SearchActive)
+        return Notes;
+    removeRows(shown, processed.shownPositions);
+    repointResults(shown, processed.notePositions);
+    return shown;
+}
+} // namespace
+
+QList<int> TQuilloryMF::selectedRowsTopFirst() const {
+    QList<int> rows;
+    const QItemSelection selection = lv1->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TQuilloryMF::AddNotes() {
+    TForm2 editor(this);
+    editor.exec();
+}
+
+void TQuilloryMF::ViewNote() {
+    TForm2 editor(this);
+    const QList<int> selected = selectedRowsTopFirst();
+    if (selected.size() != 1)
+        return;
+    ViewMode = true;
+    struct ViewModeEnds {
+        ~ViewModeEnds() { ViewMode = false; }
+    } viewModeEnds;
+    const int row = selected.first();
+    editor.edt1->setText(NoteListModel::lv1Data(row, 1));
+    CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
+    const QStringList& note = Notes[NotePosition(CurrentNumber)];
+    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
+    editor.exec();
+}
+
+void TQuilloryMF::DeleteNote() {
+    const QList<int> rows = selectedRowsTopFirst();
+    if (rows.isEmpty())
+        return;
+    if (!prompts().confirm(this, QStringLiteral("Do you Really want to \n delete selected note(s)?")))
+        return;
+    const QString group = ActiveGroupName();
+    const int count = int(ShownNotes.size());
+    Processed processed;
+    for (int row : rows) {
+        CurrentNumber = count - row;
+        const int position = NotePosition(CurrentNumber);
+        if (HasNoteBody(group, Notes[position][0]))
+            processed.add(lv1Model, row, CurrentNumber, position);
+    }
+    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
+    const QStringList ids = processed.ids();
+    const NArray shown = takeOutProcessed(processed);
+    // The index lets go of the notes before their files go, so that a crash in between leaves
+    // files that nothing lists, never a listed note without its body.
+    WriteNotesIndex(group, Notes);
+    for (const QString& id : ids)
+        DeleteNoteBody(group, id);
+    ShownNotes = shown;
+    FillTListView(false);
+}
+
+void TQuilloryMF::MoveToGroupClick(QAction* sender) {
+    const QString source = ActiveGroupName();
+    const QString target = Groups.value(sender->data().toInt());
+    NArray targetNotes = ReadNotesIndex(target);
+    const QList<int> rows = selectedRowsTopFirst();
+    const int count = int(ShownNotes.size());
+
+    // Every source path is formed first: an id that cannot be a file name stops the command
+    // before any file has been copied.
+    QStringList sourcePaths;
+    for (int row : rows)
+        sourcePaths.append(noteBodyPath(source, Notes[NotePosition(count - row)][0]));
+
+    Processed processed;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        CurrentNumber = count - rows[i];
+        const int position = NotePosition(CurrentNumber);
+        const QString id = NextNoteId(targetNotes, target);
+        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false)) {
+            targetNotes.append({id, Notes[position][1]});
+            processed.add(lv1Model, rows[i], CurrentNumber, position);
+        }
+    }
+    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
+    const QStringList ids = processed.ids();
+    const NArray shown = takeOutProcessed(processed);
+    // The copies are listed in the target before the source lets go of the notes, and the
+    // sources are deleted last: a crash at any point leaves every note listed with its body.
+    WriteNotesIndex(target, targetNotes);
+    WriteNotesIndex(source, Notes);
+    for (const QString& id : ids)
+        DeleteNoteBody(source, id);
+    ShownNotes = shown;
+    FillTListView(false);
+}
+
+void TQuilloryMF::pm3Popup() {
+    View1->setEnabled(selectedRowsTopFirst().size() == 1);
+    MovetoGroup1->clear();
+    const QString active = ActiveGroupName();
+    QList<QAction*> entries;
+    for (int k = 0; k < Groups.size(); ++k) {
+        auto* entry = new QAction(menuCaption(Groups[k]), MovetoGroup1);
+        entry->setData(k);
+        entry->setEnabled(Groups[k] != active);
+        connect(entry, &QAction::triggered, this,
+                [this, entry] { guarded(this, [this, entry] { MoveToGroupClick(entry); }); });
+        entries.append(entry);
+    }
+    MovetoGroup1->addActions(entries);
+}
+
+bool TQuilloryMF::lv1KeyDown(int key, Qt::KeyboardModifiers shift) {
+    const bool ctrl = shift.testFlag(Qt::ControlModifier);
+    if (key == Qt::Key_Delete)
+        guarded(this, [this] { DeleteNote(); });
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_O && ctrl))
+        guarded(this, [this] { ViewNote(); });
+    else if (key == Qt::Key_A && ctrl)
+        lv1->selectAll();
+    else
+        return false;
+    return true;
+}
+
+void TQuilloryMF::lv1MouseDown(Qt::MouseButton button) {
+    if (button != Qt::RightButton || !lv1->selectionModel()->hasSelection())
+        return;
+    if (guarded(this, [this] { pm3Popup(); }))
+        pm3->popup(QCursor::pos());
+}
+
+void TQuilloryMF::AddNote2Click() {
+    if (EditorOpen)
+        return;
+    setEnabled(false);
+    struct EnableAgain {
+        QWidget* window;
+        ~EnableAgain() { window->setEnabled(true); }
+    } enableAgain{this};
+    AddNotes();
+}
+
+void TQuilloryMF::AddfromClipboardd1Click() {
+    if (EditorOpen)
+        return;
+    PasteOnShow = true;
+    AddNote2Click();
+}

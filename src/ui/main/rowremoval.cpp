@@ -1,0 +1,31 @@
+#include "ui/main/rowremoval.h"
+
+#include <algorithm>
+
+void removeRows(NArray& rows, QList<int> positions) {
+    if (positions.isEmpty())
+        return;
+    std::sort(positions.begin(), positions.end());
+    NArray kept;
+    kept.reserve(rows.size() - positions.size());
+    auto next = positions.cbegin();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (next != positions.cend() && *next == i)
+            ++next;
+        else
+            kept.append(rows[i]);
+    }
+    rows = kept;
+}
+
+void repointResults(NArray& results, QList<int> removedPositions) {
+    std::sort(removedPositions.begin(), removedPositions.end());
+    for (QStringList& row : results) {
+        const int position = row[2].toInt();
+        const auto below = std::lower_bound(removedPositions.cbegin(), removedPositions.cend(),
+                                            position) -
+                           removedPositions.cbegin();
+        if (below > 0)
+            row[2] = QString::number(position - below);
+    }
+}
