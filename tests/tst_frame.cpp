@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -57,6 +58,7 @@ private slots:
     void deleteRowsFourAndTwo();
     void deleteDuringSearchRepoints();
     void deleteSkipsMissingBody();
+    void failedIndexWriteKeepsListAndNotes();
     void moveGivesNewIds();
     void moveIntoGroupWithoutIndex();
     void moveDuringSearchRepoints();
@@ -139,6 +141,37 @@ void TestFrame::deleteSkipsMissingBody() {
     QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("2:t2\r\n"));
     // The kept row's selection stays at its list position, which the shorter list no longer has.
     QCOMPARE(selectedRows(window), QList<int>());
+}
+
+void TestFrame::failedIndexWriteKeepsListAndNotes() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    writeGroup(folder, "Default", {1, 2, 3});
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    const QString locked = folder.path("Notes/Default");
+    if (QProcess::execute("chattr", {"+i", locked}) != 0)
+        QSKIP("chattr +i is not available here");
+    struct Unlock {
+        QString folder;
+        ~Unlock() { QProcess::execute("chattr", {"-i", folder}); }
+    } unlock{locked};
+    window.btn12->setText("t");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        selectRows(window, {0, 1});
+        prompts.confirmations = {true};
+        window.btn3->click();
+        window.pm3Popup();
+        window.MovetoGroup1->actions()[1]->trigger();
+    }
+    QCOMPARE(prompts.kinds().count("error"), 4);
+    QVERIFY(SearchActive);
+    QVERIFY(prompts.shown.last().text.contains(locked));
+    QCOMPARE(Notes, NArray({{"1", "t1"}, {"2", "t2"}, {"3", "t3"}}));
+    QCOMPARE(shownRows(window), QStringList({"3 t3", "2 t2", "1 t1"}));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:t1\r\n2:t2\r\n3:t3\r\n"));
+    for (const char* body : {"Notes/Default/1", "Notes/Default/2", "Notes/Default/3"})
+        QVERIFY(folder.exists(body));
 }
 
 void TestFrame::moveGivesNewIds() {

@@ -59,10 +59,18 @@ void TQuilloryMF::AddGroup() {
         prompts().inform(this, QStringLiteral("Info"), refusedGroupNameText(name));
         return;
     }
+    const int previousGroup = ActiveGroup;
     Groups.append(name);
     ActiveGroup = int(Groups.size()) - 1;
     EnsureGroupFolders();
-    WriteGroupsIndex(Groups);
+    try {
+        WriteGroupsIndex(Groups);
+    } catch (...) {
+        // The group is not in the root index: the lists stay as the menu and the disk show them.
+        Groups.removeLast();
+        ActiveGroup = previousGroup;
+        throw;
+    }
     FillGroupMenu();
     FillTListView(true);
 }
@@ -83,12 +91,15 @@ void TQuilloryMF::RemoveGroup() {
         return;
     const QString removed = Groups[found];
     CheckGroupFolder(removed);
-    Groups.removeAt(found);
+    GArray remaining = Groups;
+    remaining.removeAt(found);
+    // The root index lets go of the group before its folder goes, so that a crash in between
+    // leaves a folder that nothing lists, never a listed group without its notes; the lists
+    // change once the root index has.
+    WriteGroupsIndex(remaining);
+    Groups = remaining;
     if (ActiveGroup == Groups.size())
         --ActiveGroup;
-    // The root index lets go of the group before its folder goes, so that a crash in between
-    // leaves a folder that nothing lists, never a listed group without its notes.
-    WriteGroupsIndex(Groups);
     FillGroupMenu();
     FillTListView(true);
     RemoveGroupFolder(removed);

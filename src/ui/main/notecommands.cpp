@@ -30,7 +30,7 @@ struct Processed {
         listRows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
     }
 
-    // The ids of the processed notes; read before they are taken out of Notes.
+    // The ids of the processed notes.
     QStringList ids() const {
         QStringList result;
         for (int position : notePositions)
@@ -39,16 +39,23 @@ struct Processed {
     }
 };
 
-// Takes the processed notes out of Notes and gives the rows the list is to show next: the
-// search-result rows left, pointed at their notes' new positions, or Notes itself.
-NArray takeOutProcessed(const Processed& processed) {
-    NArray shown = ShownNotes;
-    removeRows(Notes, processed.notePositions);
-    if (!SearchActive)
-        return Notes;
-    removeRows(shown, processed.shownPositions);
-    repointResults(shown, processed.notePositions);
-    return shown;
+// Notes and the rows the list is to show next, once the processed notes are taken out: the
+// search-result rows left, pointed at their notes' new positions, or the notes themselves.
+struct Remaining {
+    NArray notes;
+    NArray shown;
+};
+
+Remaining withoutProcessed(const Processed& processed) {
+    Remaining remaining{Notes, ShownNotes};
+    removeRows(remaining.notes, processed.notePositions);
+    if (!SearchActive) {
+        remaining.shown = remaining.notes;
+        return remaining;
+    }
+    removeRows(remaining.shown, processed.shownPositions);
+    repointResults(remaining.shown, processed.notePositions);
+    return remaining;
 }
 } // namespace
 
@@ -101,15 +108,17 @@ void TQuilloryMF::DeleteNote() {
         if (HasNoteBody(group, Notes[position][0]))
             processed.add(lv1Model, row, CurrentNumber, position);
     }
-    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
     const QStringList ids = processed.ids();
-    const NArray shown = takeOutProcessed(processed);
+    const Remaining remaining = withoutProcessed(processed);
     // The index lets go of the notes before their files go, so that a crash in between leaves
-    // files that nothing lists, never a listed note without its body.
-    WriteNotesIndex(group, Notes);
+    // files that nothing lists, never a listed note without its body. Notes changes only once
+    // the index has: after a failed write the list still matches Notes and the disk.
+    WriteNotesIndex(group, remaining.notes);
+    Notes = remaining.notes;
+    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
     for (const QString& id : ids)
         DeleteNoteBody(group, id);
-    ShownNotes = shown;
+    ShownNotes = remaining.shown;
     FillTListView(false);
 }
 
@@ -136,16 +145,17 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
             processed.add(lv1Model, rows[i], CurrentNumber, position);
         }
     }
-    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
     const QStringList ids = processed.ids();
-    const NArray shown = takeOutProcessed(processed);
+    const Remaining remaining = withoutProcessed(processed);
     // The copies are listed in the target before the source lets go of the notes, and the
     // sources are deleted last: a crash at any point leaves every note listed with its body.
     WriteNotesIndex(target, targetNotes);
-    WriteNotesIndex(source, Notes);
+    WriteNotesIndex(source, remaining.notes);
+    Notes = remaining.notes;
+    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
     for (const QString& id : ids)
         DeleteNoteBody(source, id);
-    ShownNotes = shown;
+    ShownNotes = remaining.shown;
     FillTListView(false);
 }
 
