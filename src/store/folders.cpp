@@ -48,8 +48,9 @@ void EnsureGroupFolders() {
     for (const QString& group : std::as_const(Groups)) {
         if (!isPortableFolderName(group))
             continue;
-        const QString folder = nativePath(groupFolderPath(group));
-        if (!QFileInfo::exists(folder))
+        const QString folder = nativePath(notesFolder() + group);
+        const QFileInfo info(folder);
+        if (!info.exists() && !isLink(info))
             QDir().mkpath(folder);
     }
 }
@@ -57,11 +58,8 @@ void EnsureGroupFolders() {
 void CheckGroupFolder(const QString& group) {
     const QString folder = nativePath(groupFolderPath(group));
     const QFileInfo info(folder);
-    const QString cannotRemove = QStringLiteral("Cannot remove folder");
-    if (isLink(info))
-        fail(cannotRemove, folder, QStringLiteral("It is a link to another place"));
     if (!info.isDir())
-        fail(cannotRemove, folder,
+        fail(QStringLiteral("Cannot remove folder"), folder,
              info.exists() ? QStringLiteral("It is not a folder")
                            : QStringLiteral("No such folder"));
 }

@@ -11,7 +11,8 @@ void CheckDefault();
 // whose name cannot be a folder name is passed over.
 void EnsureGroupFolders();
 
-// Throws a Failure unless the group's folder exists as a folder of its own (not a link).
+// Throws a Failure unless the group's folder exists as a folder (a link is refused by the
+// path itself).
 void CheckGroupFolder(const QString& group);
 
 // Deletes a group folder and everything in it. Throws a Failure when the folder does not

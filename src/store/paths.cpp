@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QString notesFolder() {
     if (QDir::isAbsolutePath(nativePath(DefaultDir)))
@@ -21,7 +22,13 @@ QString groupFolderPath(const QString& group) {
                                      "a group name may not hold %3 or control characters, nor "
                                      "be \".\", \"..\" or a device name such as CON.")
                           .arg(group, nativePath(rootIndexPath()), forbiddenNameCharacters()));
-    return notesFolder() + group;
+    const QString folder = notesFolder() + group;
+    const QFileInfo info(nativePath(folder));
+    if (info.isSymLink() || info.isJunction())
+        throw Failure(QStringLiteral("The folder of the group \"%1\", \"%2\", is a link to another "
+                                     "place; notes are kept only inside the notes folder.")
+                          .arg(group, nativePath(folder)));
+    return folder;
 }
 
 QString groupIndexPath(const QString& group) {

@@ -4,8 +4,8 @@
 
 // Paths of the notes store, "\"-separated and formed by plain concatenation; nativePath()
 // turns them into file system paths. Group names and note ids become parts of a path only when
-// they are safe (one portable folder name; decimal digits); otherwise these throw a Failure,
-// so nothing outside the notes folder is ever touched.
+// they are safe (one portable folder name that is not a link elsewhere; decimal digits);
+// otherwise these throw a Failure, so nothing outside the notes folder is ever touched.
 
 // The notes folder: the program folder followed by DefaultDir, or DefaultDir itself when it
 // is an absolute path.

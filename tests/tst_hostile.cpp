@@ -1,0 +1,160 @@
+#include "scriptedprompts.h"
+#include "platform/programfolder.h"
+#include "store/helper.h"
+#include "testfolder.h"
+#include "ui/main/main.h"
+#include "windowhelpers.h"
+
+#include <QDirIterator>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Every file below a folder with its content, to see that nothing there changed.
+QMap<QString, QByteArray> snapshot(const QString& folder, const QString& except = QString()) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!except.isEmpty() && path.startsWith(except))
+            continue;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(path, file.readAll());
+    }
+    return files;
+}
+
+// A folder outside the program folder that a hostile store points into.
+struct Outside {
+    Outside() {
+        QFile canary(dir.path() + "/canary");
+        canary.open(QIODevice::WriteOnly);
+        canary.write("alive");
+        QFile index(dir.path() + "/Index.txt");
+        index.open(QIODevice::WriteOnly);
+        index.write("1:outside\r\n");
+    }
+    QTemporaryDir dir;
+};
+} // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void handEditedStore_data();
+    void handEditedStore();
+    void linkedGroupIsNeverEmptied();
+    void hostileIdIsNeverAFileName();
+};
+
+void TestHostile::handEditedStore_data() {
+    QTest::addColumn<QByteArray>("rootIndex");
+    QTest::addColumn<QByteArray>("groupIndex");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("error"); // a part of the one error shown, or empty for none
+    const QByteArray none;
+    QTest::newRow("dot dot") << QByteArray("..\r\n") << none << none << "\"..\"";
+    QTest::newRow("path") << QByteArray("../x\r\n") << none << none << "\"../x\"";
+    QTest::newRow("backslash path") << QByteArray("..\\..\r\n") << none << none << "\"..\\..\"";
+    QTest::newRow("device name") << QByteArray("CON\r\n") << none << none << "\"CON\"";
+    QTest::newRow("colon") << QByteArray("a:b\r\n") << none << none << "\"a:b\"";
+    QTest::newRow("control character") << QByteArray("a\x07z\r\n") << none << none
+                                       << "cannot be a folder name";
+    QTest::newRow("linked group folder") << QByteArray("Linked\r\n") << none << none
+                                         << "is a link to another place";
+    QTest::newRow("hostile note id") << QByteArray("Default\r\n")
+                                     << QByteArray("../../x:evil\r\n1:fine\r\n") << none << "";
+    QTest::newRow("notes folder missing") << none << none
+                                          << QByteArray("[General]\r\nDefaultDir=Missing\\Deeper\\\r\n")
+                                          << "";
+    QTest::newRow("notes folder under a file")
+        << none << none << QByteArray("[General]\r\nDefaultDir=Quillory.ini\\Notes\\\r\n")
+        << "Cannot write file";
+    QTest::newRow("garbage settings") << none << none
+                                      << QByteArray("\x00\xFF[General]\x01=\x02\r\n\xFE", 19) << "";
+    QTest::newRow("garbage root index") << QByteArray("\x01\x02\xFF\r\n\x00\x10", 7) << none
+                                        << none << "cannot be a folder name";
+}
+
+void TestHostile::handEditedStore() {
+    QFETCH(QByteArray, rootIndex);
+    QFETCH(QByteArray, groupIndex);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, error);
+    Outside outside;
+    TestFolder folder;
+    folder.write("Index.txt", "canary beside the notes folder");
+    folder.write("x", "canary");
+    if (!rootIndex.isEmpty())
+        folder.write("Notes/Index.txt", rootIndex);
+    if (!groupIndex.isEmpty())
+        folder.write("Notes/Default/Index.txt", groupIndex);
+    folder.write("Quillory.ini", settings);
+    QFile::link(outside.dir.path(), folder.path("Notes/Linked"));
+    const auto outsideBefore = snapshot(outside.dir.path());
+    const auto programBefore = snapshot(folder.dir.path(), folder.path("Notes"));
+
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (error.isEmpty()) {
+        QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
+    } else {
+        QCOMPARE(prompts.kinds(), QStringList({"error"}));
+        QVERIFY2(prompts.shown[0].text.contains(error), qPrintable(prompts.shown[0].text));
+    }
+    QVERIFY(!Notes.contains(QStringList({"1", "outside"})));
+    QCOMPARE(snapshot(outside.dir.path()), outsideBefore);
+    // The notes folder is the store's own; beside it nothing changed.
+    QCOMPARE(snapshot(folder.dir.path(), nativePath(notesFolder())), programBefore);
+}
+
+void TestHostile::linkedGroupIsNeverEmptied() {
+    Outside outside;
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\nLinked\r\n");
+    QVERIFY(QFile::link(outside.dir.path(), folder.path("Notes/Linked")));
+    const auto before = snapshot(outside.dir.path());
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    prompts.texts = {"linked"};
+    prompts.confirmations = {true};
+    window.btn11->click();
+    QCOMPARE(prompts.kinds(), QStringList({"ask", "confirm", "error"}));
+    QVERIFY(prompts.shown.last().text.contains("link"));
+    QCOMPARE(Groups, GArray({"Default", "Linked"}));
+    window.pm1->actions()[1]->trigger();
+    QCOMPARE(prompts.kinds().count("error"), 2);
+    QCOMPARE(snapshot(outside.dir.path()), before);
+}
+
+void TestHostile::hostileIdIsNeverAFileName() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Default/Index.txt", "../../x:evil\r\n1:fine\r\n");
+    folder.write("Notes/Default/1", "fine");
+    folder.write("x", "canary");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {1}); // the evil row
+    window.btn7->click();
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QVERIFY(prompts.shown[0].text.contains(folder.path("Notes/Default/Index.txt")));
+
+    prompts.confirmations = {true};
+    window.btn3->click();
+    window.pm3Popup();
+    window.MovetoGroup1->actions()[1]->trigger();
+    QCOMPARE(prompts.kinds(), QStringList({"error", "confirm", "error"}));
+    QCOMPARE(folder.read("x"), QByteArray("canary"));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("../../x:evil\r\n1:fine\r\n"));
+    QVERIFY(!folder.exists("Notes/Work/1"));
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
