@@ -15,6 +15,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+mkdir -p docs
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp build/src/Quillory "$work/"
@@ -33,10 +34,10 @@ for i in "${!titles[@]}"; do
 done
 printf '%s' "$index" > "$work/Notes/Default/Index.txt"
 
-display=:77
-Xvfb "$display" -screen 0 1100x800x24 -nolisten tcp &
-export DISPLAY=$display XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A free display number, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 1100x800x24 -nolisten tcp 3>"$work/display" &
+for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
 
 "$work/Quillory" &
 wait_for() { for _ in $(seq 100); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
@@ -45,13 +46,13 @@ shot() { sleep 0.5; import -window root -crop "$2" "docs/$1.png"; }
 wait_for "Quillory v1.3"
 main=$(xdotool search --onlyvisible --name "Quillory v1.3" | head -1)
 xdotool windowmove "$main" 0 0
-shot main-window 1000x720+0+0
+shot main-window 984x660+0+0
 
 xdotool windowfocus --sync "$main" key Down Return
 wait_for "Edit - Quillory"
 editor=$(xdotool search --onlyvisible --name "Edit - Quillory" | head -1)
 xdotool windowmove "$editor" 0 0
-shot editor 900x600+0+0
+shot editor 884x601+0+0
 xdotool windowfocus --sync "$editor" key Escape
 
 sleep 0.5
@@ -59,5 +60,5 @@ xdotool windowfocus --sync "$main" key alt+s p
 wait_for "Preferences - Quillory"
 preferences=$(xdotool search --onlyvisible --name "Preferences - Quillory" | head -1)
 xdotool windowmove "$preferences" 0 0
-shot preferences 400x330+0+0
+shot preferences 385x313+0+0
 echo "Screenshots written to docs/."

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int kNumberColumnWidth = 100;
 constexpr int kMinimumWidth = 700;
@@ -63,8 +65,10 @@ QToolButton* TQuilloryMF::addToolButton(const QString& caption, int image) {
     button->setIcon(il1Image(image));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedSize(49, 39);
     button->setFont(pixelFont(QStringLiteral("Tahoma"), 13));
+    // 49 pixels hold the captions in the font they were made for; a wider stand-in font gets
+    // the room it needs rather than a cut caption.
+    button->setFixedSize(std::max(49, button->sizeHint().width()), 39);
     button->setFocusPolicy(Qt::NoFocus);
     tlb1->layout()->addWidget(button);
     return button;
