@@ -32,11 +32,21 @@ void TestIndexFiles::splitLine_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "12:Shopping list" << "12" << "Shopping list";
-    QTest::newRow("colon in title") << "3:Ideas: later" << "3" << "Ideas: later";
-    QTest::newRow("empty title") << "7:" << "7" << "";
-    QTest::newRow("no colon") << "Groceries" << "" << "Groceries";
-    QTest::newRow("empty line") << "" << "" << "";
+    QTest::newRow("plain") << "12:Shopping list"
+                           << "12"
+                           << "Shopping list";
+    QTest::newRow("colon in title") << "3:Ideas: later"
+                                    << "3"
+                                    << "Ideas: later";
+    QTest::newRow("empty title") << "7:"
+                                 << "7"
+                                 << "";
+    QTest::newRow("no colon") << "Groceries"
+                              << ""
+                              << "Groceries";
+    QTest::newRow("empty line") << ""
+                                << ""
+                                << "";
 }
 
 void TestIndexFiles::splitLine() {
@@ -60,22 +70,37 @@ void TestIndexFiles::readLines_data() {
     const QStringList ab{"a", "b"};
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << ab;
     QTest::newRow("no final break") << QByteArray("a\r\nb") << ab;
-    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n") << ab;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "a\r\nb\r\n")
+                                << ab;
     QTest::newRow("LF only") << QByteArray("a\nb\n") << ab;
     QTest::newRow("lone CR") << QByteArray("a\rb") << ab;
-    QTest::newRow("UTF-16LE with lone CR")
-        << QByteArray("\xFF\xFE" "a\0\r\0b\0", 8) << ab;
+    QTest::newRow("UTF-16LE with lone CR") << QByteArray("\xFF\xFE"
+                                                         "a\0\r\0b\0",
+                                                         8)
+                                           << ab;
     QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\0a\0\r\0\n\0b", 10) << ab;
     QTest::newRow("empty file") << QByteArray() << QStringList();
     QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList();
     QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList({"", ""});
-    QTest::newRow("CR LF CR is two breaks") << QByteArray("a\r\n\rb") << QStringList({"a", "", "b"});
+    QTest::newRow("CR LF CR is two breaks")
+        << QByteArray("a\r\n\rb") << QStringList({"a", "", "b"});
     QTest::newRow("invalid UTF-8") << QByteArray("a\xFFz\r\n") << QStringList({"a\uFFFDz"});
-    QTest::newRow("UTF-16 odd byte") << QByteArray("\xFF\xFE" "a\0b", 5)
+    QTest::newRow("UTF-16 odd byte") << QByteArray("\xFF\xFE"
+                                                   "a\0b",
+                                                   5)
                                      << QStringList({QString("a\uFFFD")});
-    QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5) << QStringList({QString::fromUtf8("a\0b", 3)});
-    QTest::newRow("non-ASCII") << QByteArray("Stra\xC3\x9F" "e\r\n\xC3\x84rger\r\n")
+    QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5)
+                              << QStringList({QString::fromUtf8("a\0b", 3)});
+    QTest::newRow("non-ASCII") << QByteArray("Stra\xC3\x9F"
+                                             "e\r\n\xC3\x84rger\r\n")
                                << QStringList({"Straße", "Ärger"});
+    QTest::newRow("lone CRs before an LF")
+        << QByteArray("a\rb\rc\nd\r\n") << QStringList({"a", "b", "c", "d"});
+    QTest::newRow("mark after the file's mark is text")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "a\r\n\xEF\xBB\xBF\r\n")
+        << QStringList({QStringLiteral("\uFEFFa"), QStringLiteral("\uFEFF")});
 }
 
 void TestIndexFiles::readLines() {
@@ -94,18 +119,25 @@ void TestIndexFiles::readNotesRows() {
     TestFolder folder;
     folder.write("Notes/Work/Index.txt",
                  "12:Shopping list\r\n3:Ideas: later\r\n7:\r\nGroceries\r\n\r\n");
-    const NArray expected{{"12", "Shopping list"}, {"3", "Ideas: later"}, {"7", ""},
-                          {"", "Groceries"}, {"", ""}};
+    const NArray expected{
+        {"12", "Shopping list"}, {"3", "Ideas: later"}, {"7", ""}, {"", "Groceries"}, {"", ""}};
     QCOMPARE(ReadNotesIndex("Work"), expected);
 }
 
 void TestIndexFiles::roundTrip() {
     TestFolder folder;
     QDir().mkpath(folder.path("Notes/Work"));
-    const NArray rows{{"1", "Ideas: later: much later"}, {"2", "Straße 😀 שלום"}, {"3", ""}};
+    const NArray rows{{"1", "Ideas: later: much later"},
+                      {"2", "Straße 😀 שלום"},
+                      {"3", ""},
+                      {"4", QStringLiteral("\uFEFFmarked")},
+                      {"5", QStringLiteral("\uFEFF")}};
     WriteNotesIndex("Work", rows);
     QCOMPARE(folder.read("Notes/Work/Index.txt"),
-             QString("1:Ideas: later: much later\r\n2:Straße 😀 שלום\r\n3:\r\n").toUtf8());
+             QString("1:Ideas: later: much later\r\n2:Straße 😀 שלום\r\n3:\r\n"
+                     "4:")
+                     .toUtf8() +
+                 "\xEF\xBB\xBFmarked\r\n5:\xEF\xBB\xBF\r\n");
     QCOMPARE(ReadNotesIndex("Work"), rows);
 }
 
@@ -195,8 +227,8 @@ void TestIndexFiles::deletedIdsComeBack() {
 
 void TestIndexFiles::unsafeGroupNamesAreRefused_data() {
     QTest::addColumn<QString>("group");
-    for (const char* name : {"..", ".", "../x", "..\\..", "a:b", "CON", "nul.txt", "a\tb", "x.",
-                             "x ", ""})
+    for (const char* name :
+         {"..", ".", "../x", "..\\..", "a:b", "CON", "nul.txt", "a\tb", "x.", "x ", ""})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 

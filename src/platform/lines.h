@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
+
+#include <cstring>
 
 // Calls onLine for every line of the text. A line ends at LF, at CR LF (one break) or at a CR
 // not followed by LF; the break is not part of the line. Text after the last break is one more
@@ -20,4 +23,30 @@ template <typename OnLine> void forEachLine(QStringView text, OnLine onLine) {
     }
     if (start < size)
         onLine(QStringView(data + start, size - start));
+}
+
+// The same lines found in the bytes of an encoding in which LF and CR are single bytes that
+// never occur inside another character, such as UTF-8, so that each line can be decoded alone.
+// onLine gets the bytes of each line without its break.
+template <typename OnLine> void forEachLine(QByteArrayView bytes, OnLine onLine) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    auto find = [](const char* from, const char* to, char c) {
+        const void* found = std::memchr(from, c, size_t(to - from));
+        return found ? static_cast<const char*>(found) : to;
+    };
+    // The next LF is looked for again only once it is passed, so that a file of lone CRs is
+    // not searched to its end for every line.
+    const char* lf = find(p, end, '\n');
+    while (p < end) {
+        if (lf < p)
+            lf = find(p, end, '\n');
+        const char* const lineEnd = find(p, lf, '\r');
+        onLine(QByteArrayView(p, lineEnd - p));
+        if (lineEnd == end)
+            break;
+        p = lineEnd + 1;
+        if (*lineEnd == '\r' && p < end && *p == '\n')
+            ++p;
+    }
 }

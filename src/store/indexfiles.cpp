@@ -10,15 +10,80 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 const QLatin1String kLineEnd("\r\n");
+const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
-QString readIndexText(const QString& path) {
-    return decodeMarkedText(readWholeFile(nativePath(path))).text;
+// Calls onLine with every line of an index file. A UTF-8 file, as all of ours are, is split
+// into lines as bytes and onLine gets each line's bytes to decode alone, so the whole file is
+// never held decoded; a UTF-16 file, which only another program writes, is decoded first and
+// onLine gets each line's text.
+template <typename OnLine> void forEachIndexLine(const QString& path, OnLine onLine) {
+    const QByteArray bytes = readWholeFile(nativePath(path));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        forEachLine(decodeMarkedText(bytes).text, onLine);
+        return;
+    }
+    QByteArrayView utf8(bytes);
+    if (utf8.startsWith(kUtf8Mark))
+        utf8 = utf8.sliced(kUtf8Mark.size());
+    forEachLine(utf8, onLine);
 }
 
-void writeIndexText(const QString& path, const QString& text) {
-    writeFileSafely(nativePath(path), text.toUtf8());
+// Decodes part of a line alone.
+QString decodeField(QByteArrayView utf8) {
+    // Most titles are ASCII, which Latin-1 decodes alike and faster.
+    uchar seen = 0;
+    for (const char c : utf8)
+        seen |= uchar(c);
+    if (seen < 0x80)
+        return QString::fromLatin1(utf8.data(), utf8.size());
+    // QString::fromUtf8 drops a mark at the start, which inside a file stands for U+FEFF.
+    qsizetype marks = 0;
+    while (utf8.sliced(marks * kUtf8Mark.size()).startsWith(kUtf8Mark))
+        ++marks;
+    QString text(marks, QChar(0xFEFF));
+    text.append(QString::fromUtf8(utf8.sliced(marks * kUtf8Mark.size())));
+    return text;
+}
+
+QString decodeField(QStringView text) {
+    return text.toString();
+}
+
+// SplitLine(line, ':') for a line's UTF-8 bytes. ':' is ASCII and never part of another
+// character, so the two parts decode to what the whole line decodes to.
+QStringList splitRow(QByteArrayView line) {
+    const void* colon = std::memchr(line.data(), ':', size_t(line.size()));
+    if (!colon)
+        return {QString(), decodeField(line)};
+    const qsizetype at = static_cast<const char*>(colon) - line.data();
+    return {decodeField(line.first(at)), decodeField(line.sliced(at + 1))};
+}
+
+QStringList splitRow(QStringView line) {
+    return SplitLine(line, QLatin1Char(':'));
+}
+
+// Appends text as UTF-8. Fields are always separated by ASCII, so encoding each alone gives
+// the bytes of encoding the whole text at once, a surrogate without its partner included.
+void appendUtf8(QByteArray& out, QStringView text) {
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    // Most titles are ASCII: narrowed in a loop the compiler vectorises, checked once.
+    const char16_t* in = text.utf16();
+    char* narrow = out.data() + at;
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        seen |= in[i];
+        narrow[i] = char(in[i]);
+    }
+    if (seen < 0x80)
+        return;
+    out.truncate(at);
+    out.append(text.toUtf8());
 }
 } // namespace
 
@@ -31,16 +96,17 @@ QStringList SplitLine(QStringView line, QChar separator) {
 
 GArray ReadGroupsIndex() {
     GArray groups;
-    forEachLine(readIndexText(rootIndexPath()),
-                [&](QStringView line) { groups.append(line.toString()); });
+    forEachIndexLine(rootIndexPath(), [&](auto line) { groups.append(decodeField(line)); });
     return groups;
 }
 
 void WriteGroupsIndex(const GArray& groups) {
-    QString text;
-    for (const QString& group : groups)
-        text += group + kLineEnd;
-    writeIndexText(rootIndexPath(), text);
+    QByteArray bytes;
+    for (const QString& group : groups) {
+        appendUtf8(bytes, group);
+        bytes.append(kLineEnd);
+    }
+    writeFileSafely(nativePath(rootIndexPath()), bytes);
 }
 
 NArray ReadNotesIndex(const QString& group) {
@@ -48,21 +114,25 @@ NArray ReadNotesIndex(const QString& group) {
     NArray rows;
     if (!QFileInfo::exists(nativePath(path)))
         return rows;
-    forEachLine(readIndexText(path),
-                [&](QStringView line) { rows.append(SplitLine(line, QLatin1Char(':'))); });
+    forEachIndexLine(path, [&](auto line) { rows.append(splitRow(line)); });
     return rows;
 }
 
 void WriteNotesIndex(const QString& group, const NArray& rows) {
     const QString path = groupIndexPath(group);
+    // The size of an all-ASCII index, which most are; other text only makes the buffer grow.
     qsizetype size = 0;
     for (const QStringList& row : rows)
-        size += row[0].size() + row[1].size() + 3;
-    QString text;
-    text.reserve(size);
-    for (const QStringList& row : rows)
-        text.append(row[0]).append(QLatin1Char(':')).append(row[1]).append(kLineEnd);
-    writeIndexText(path, text);
+        size += row[0].size() + 1 + row[1].size() + kLineEnd.size();
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const QStringList& row : rows) {
+        appendUtf8(bytes, row[0]);
+        bytes.append(':');
+        appendUtf8(bytes, row[1]);
+        bytes.append(kLineEnd);
+    }
+    writeFileSafely(nativePath(path), bytes);
 }
 
 QString NextNoteId(const NArray& rows, const QString& group) {
@@ -73,8 +143,9 @@ QString NextNoteId(const NArray& rows, const QString& group) {
     const qulonglong id = last.toULongLong(&ok);
     if (isNoteId(last) && ok && id != ~qulonglong(0))
         return QString::number(id + 1);
-    const QString index =
-        group.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(nativePath(groupIndexPath(group)));
+    const QString index = group.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" in \"%1\"").arg(nativePath(groupIndexPath(group)));
     throw Failure(QStringLiteral("Cannot give the note a new id: the last note id%1, \"%2\", is "
                                  "not a number.")
                       .arg(index, last));
