@@ -17,15 +17,20 @@ bool run(const QString& program, const QStringList& arguments) {
     return QProcess::execute(program, arguments) == 0;
 }
 
+using Writer = void (*)(const QString& path, const QByteArray& bytes);
+// Both ways of writing a file: the one for many files is as safe as the other until a power cut.
+const Writer kWriters[] = {writeFileSafely, writeFileSyncedLater};
+
 // Checks that a write fails with the file's name and leaves the old content whole, with no
 // temporary file beside it.
 void expectRefusedWrite(const QString& folder, const QString& file, const QByteArray& bytes) {
-    try {
-        writeFileSafely(file, bytes);
-        QFAIL("the write was reported as done");
-    } catch (const Failure& failure) {
-        QVERIFY2(failure.text().contains(file), qPrintable(failure.text()));
-    }
+    for (Writer write : kWriters)
+        try {
+            write(file, bytes);
+            QFAIL("the write was reported as done");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.text().contains(file), qPrintable(failure.text()));
+        }
     QFile old(file);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content"));
@@ -38,6 +43,7 @@ class TestSafeFile : public QObject {
 
 private slots:
     void writesAndReplaces();
+    void writesManyThenSyncs();
     void targetIsAFolder();
     void immutableTarget();
     void fullDisk();
@@ -55,10 +61,29 @@ void TestSafeFile::writesAndReplaces() {
     QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
 }
 
+void TestSafeFile::writesManyThenSyncs() {
+    TestFolder folder;
+    for (const char* name : {"a", "b"}) {
+        writeFileSyncedLater(folder.path(name), "first");
+        writeFileSyncedLater(folder.path(name), name);
+    }
+    syncFileSystem(folder.path(""));
+    QCOMPARE(folder.read("a"), QByteArray("a"));
+    QCOMPARE(folder.read("b"), QByteArray("b"));
+    QCOMPARE(folderEntries(folder.path("")), QStringList({"a", "b"}));
+    try {
+        syncFileSystem(folder.path("missing"));
+        QFAIL("a sync of a missing folder was reported as done");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains(folder.path("missing")), qPrintable(failure.text()));
+    }
+}
+
 void TestSafeFile::targetIsAFolder() {
     TestFolder folder;
     QDir().mkpath(folder.path("f"));
-    QVERIFY_THROWS_EXCEPTION(Failure, writeFileSafely(folder.path("f"), "x"));
+    for (Writer write : kWriters)
+        QVERIFY_THROWS_EXCEPTION(Failure, write(folder.path("f"), "x"));
     QVERIFY(QFileInfo(folder.path("f")).isDir());
 }
 

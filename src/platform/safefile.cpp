@@ -18,7 +18,9 @@
 namespace {
 const QString kCannotWrite = QStringLiteral("Cannot write file");
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 int syncHandle(int handle) {
 #ifdef Q_OS_WIN
@@ -59,7 +61,8 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
-void writeFileSafely(const QString& path, const QByteArray& bytes) {
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes, bool sync) {
     const QFileInfo target(path);
     if (target.isDir())
         fail(kCannotWrite, path, systemReason(EISDIR));
@@ -75,9 +78,38 @@ void writeFileSafely(const QString& path, const QByteArray& bytes) {
     };
     if (file.write(bytes) != bytes.size() || !file.flush())
         abandon(file.errorString());
-    if (syncHandle(file.handle()) != 0)
+    if (sync && syncHandle(file.handle()) != 0)
         abandon(systemReason(errno));
     if (!file.commit())
         fail(kCannotWrite, path, file.errorString());
-    syncFolderOf(path);
+    if (sync)
+        syncFolderOf(path);
+}
+} // namespace
+
+void writeFileSafely(const QString& path, const QByteArray& bytes) {
+    writeFile(path, bytes, true);
+}
+
+void writeFileSyncedLater(const QString& path, const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    writeFile(path, bytes, true);
+#else
+    writeFile(path, bytes, false);
+#endif
+}
+
+void syncFileSystem(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+#else
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (handle < 0)
+        fail(kCannotWrite, path, systemReason(errno));
+    const int synced = ::syncfs(handle);
+    const int error = errno;
+    ::close(handle);
+    if (synced != 0)
+        fail(kCannotWrite, path, systemReason(error));
+#endif
 }

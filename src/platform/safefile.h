@@ -12,3 +12,13 @@ QByteArray readWholeFile(const QString& path);
 // rename survives a power cut. Throws a Failure naming the file when any step fails; the old
 // content is then untouched. A target that is a folder or read-only is refused.
 void writeFileSafely(const QString& path, const QByteArray& bytes);
+
+// writeFileSafely for many files that are made durable together by one syncFileSystem
+// afterwards: a crash or a kill still leaves the old content or the new, but until the sync a
+// power cut may leave either, or an empty file. Windows, which has no such sync for an
+// ordinary user, syncs each file at once.
+void writeFileSyncedLater(const QString& path, const QByteArray& bytes);
+
+// Makes everything written to the file system that holds path durable. Throws a Failure
+// naming path when it cannot.
+void syncFileSystem(const QString& path);

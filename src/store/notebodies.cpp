@@ -62,7 +62,7 @@ bool CopyNoteFile(const QString& source, const QString& target, bool failIfExist
     if ((failIfExists && QFileInfo::exists(to)) || !QFileInfo(from).isFile())
         return false;
     try {
-        writeFileSafely(to, readWholeFile(from));
+        writeFileSyncedLater(to, readWholeFile(from));
     } catch (const Failure&) {
         return false;
     }

@@ -15,7 +15,8 @@ bool HasNoteBody(const QString& group, const QString& id);
 // Deletes a note's body file; true when it was deleted.
 bool DeleteNoteBody(const QString& group, const QString& id);
 // Copies a note's body file to the target path, replacing a file there unless failIfExists;
-// true when the copy is complete on disk. Paths are "\"-separated. A move copies, rewrites
-// the indexes and only then deletes the source, so that a crash in between leaves every note
-// listed with its body.
+// true when the copy is complete. Paths are "\"-separated. The copy is durable once
+// syncFileSystem has run, so that many copies cost one sync: a move copies, syncs, rewrites
+// the indexes and only then deletes the sources, so that neither a crash nor a power cut in
+// between leaves a listed note without its body.
 bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists);

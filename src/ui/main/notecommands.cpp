@@ -1,7 +1,9 @@
 #include "ui/main/main.h"
 
 #include "platform/guard.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/safefile.h"
 #include "store/helper.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/groupnames.h"
@@ -97,7 +99,8 @@ void TQuilloryMF::DeleteNote() {
     const QList<int> rows = selectedRowsTopFirst();
     if (rows.isEmpty())
         return;
-    if (!prompts().confirm(this, QStringLiteral("Do you Really want to \n delete selected note(s)?")))
+    if (!prompts().confirm(this,
+                           QStringLiteral("Do you Really want to \n delete selected note(s)?")))
         return;
     const QString group = ActiveGroupName();
     const int count = int(ShownNotes.size());
@@ -145,6 +148,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
             processed.add(lv1Model, rows[i], CurrentNumber, position);
         }
     }
+    syncFileSystem(nativePath(groupFolderPath(target)));
     const QStringList ids = processed.ids();
     const Remaining remaining = withoutProcessed(processed);
     // The copies are listed in the target before the source lets go of the notes, and the
