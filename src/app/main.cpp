@@ -1,9 +1,11 @@
-#include "platform/singleinstance.h"
 #include "ui/main/main.h"
+#include "platform/heap.h"
+#include "platform/singleinstance.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    tuneHeap(argv);
     QApplication application(argc, argv);
     SingleInstance instance(defaultInstanceChannel(QStringLiteral("TQuilloryMF")));
     if (!instance.claim())
