@@ -8,7 +8,7 @@ struct Command {
     const char* name;
     const char* arguments; // shown in the usage text
     const char* summary;
-    bool needsGui;         // a QApplication instead of a QCoreApplication
+    bool needsGui; // a QApplication instead of a QCoreApplication
     int (*run)(const QStringList& args);
 };
 
@@ -24,3 +24,8 @@ int positiveArgument(const QStringList& args, int index, const char* what);
 int runGenerate(const QStringList& args);
 int runRead(const QStringList& args);
 int runWrite(const QStringList& args);
+int runSearch(const QStringList& args);
+int runStartup(const QStringList& args);
+int runSave(const QStringList& args);
+int runDelete(const QStringList& args);
+int runMove(const QStringList& args);

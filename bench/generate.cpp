@@ -4,31 +4,35 @@
 #include <QFile>
 #include <QString>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 
 namespace {
 const int kTitleLength = 30;
+const int kBodies = 1000;
 // Titles with a non-ASCII word, in percent: enough that decoding and case mapping leave their
 // ASCII fast paths now and then, as they would on real notes.
 const unsigned kNonAsciiPercent = 3;
 
 const char* const kWords[] = {
-    "apple",   "river",    "lantern", "harbor",  "meeting", "budget",  "garden",  "window",
-    "recipe",  "travel",   "invoice", "letter",  "summer",  "winter",  "project", "draft",
-    "review",  "station",  "market",  "kitchen", "holiday", "report",  "monday",  "friday",
-    "shopping", "list",    "ideas",   "notes",   "call",    "phone",   "address", "birthday",
-    "doctor",  "school",   "train",   "ticket",  "music",   "movie",   "book",    "chapter",
-    "office",  "printer",  "server",  "backup",  "password", "plan",   "week",    "month",
-    "coffee",  "tea",      "bread",   "cheese",  "paint",   "bicycle", "repair",  "insurance",
-    "tax",     "contract", "rent",    "house",   "car",     "parking", "quarter", "summary",
+    "apple",    "river",    "lantern", "harbor",  "meeting",  "budget",  "garden",  "window",
+    "recipe",   "travel",   "invoice", "letter",  "summer",   "winter",  "project", "draft",
+    "review",   "station",  "market",  "kitchen", "holiday",  "report",  "monday",  "friday",
+    "shopping", "list",     "ideas",   "notes",   "call",     "phone",   "address", "birthday",
+    "doctor",   "school",   "train",   "ticket",  "music",    "movie",   "book",    "chapter",
+    "office",   "printer",  "server",  "backup",  "password", "plan",    "week",    "month",
+    "coffee",   "tea",      "bread",   "cheese",  "paint",    "bicycle", "repair",  "insurance",
+    "tax",      "contract", "rent",    "house",   "car",      "parking", "quarter", "summary",
 };
 const char* const kNonAsciiWords[] = {
     "Straße", "Ärger", "Übersicht", "Größe", "café", "naïve", "Øresund", "Łódź", "Ελλάδα", "Москва",
 };
 
-template <typename T, std::size_t N> constexpr std::size_t countOf(T (&)[N]) { return N; }
+template <typename T, std::size_t N> constexpr std::size_t countOf(T (&)[N]) {
+    return N;
+}
 
 // The generator is plain std::mt19937 reduced by modulo, so the same seed gives the same files
 // with every standard library.
@@ -65,9 +69,10 @@ void writePlainFile(const QString& path, const QByteArray& bytes) {
 }
 } // namespace
 
-// generate <folder> <count> [seed]: a program folder holding the root index with the one group
-// "Default" and that group's index with <count> notes, ids 1..count. Only the index files are
-// written; the note bodies are not needed by the operations measured so far.
+// generate <folder> <count> [seed]: a program folder holding the root index with the groups
+// "Default" and "Other", Default's index with <count> notes, ids 1..count, and the bodies of
+// the newest kBodies notes, which the list shows at its top; Other is empty. The operations
+// measured on notes work on those at the top.
 int runGenerate(const QStringList& args) {
     const QString folder = argumentAt(args, 0, "folder");
     const int count = positiveArgument(args, 1, "count");
@@ -76,7 +81,10 @@ int runGenerate(const QStringList& args) {
     const QString groupFolder = folder + QStringLiteral("/Notes/Default");
     if (!QDir().mkpath(groupFolder))
         throw UsageError{QStringLiteral("cannot create %1").arg(groupFolder)};
-    writePlainFile(folder + QStringLiteral("/Notes/Index.txt"), QByteArrayLiteral("Default\r\n"));
+    if (!QDir().mkpath(folder + QStringLiteral("/Notes/Other")))
+        throw UsageError{QStringLiteral("cannot create %1/Notes/Other").arg(folder)};
+    writePlainFile(folder + QStringLiteral("/Notes/Index.txt"),
+                   QByteArrayLiteral("Default\r\nOther\r\n"));
 
     Words words(seed);
     QByteArray index;
@@ -89,6 +97,10 @@ int runGenerate(const QStringList& args) {
     }
     const QString indexPath = groupFolder + QStringLiteral("/Index.txt");
     writePlainFile(indexPath, index);
+    for (int id = std::max(1, count - kBodies + 1); id <= count; ++id)
+        writePlainFile(groupFolder + QStringLiteral("/%1").arg(id),
+                       QByteArrayLiteral("\xEF\xBB\xBF") + words.title().toUtf8() + "\r\n" +
+                           words.title().toUtf8());
     std::printf("generated op=generate count=%d bytes=%lld index=%s\n", count,
                 static_cast<long long>(index.size()), qPrintable(indexPath));
     return 0;

@@ -7,6 +7,7 @@
 #include "commands.h"
 
 #include "platform/failure.h"
+#include "platform/heap.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,13 +22,20 @@ const Command kCommands[] = {
     {"read", "<folder> <repeats> [group]", "time ReadNotesIndex", false, runRead},
     {"write", "<folder> <repeats> [group]", "time WriteNotesIndex (crash-safe, with its fsyncs)",
      false, runWrite},
+    {"search", "<folder> <repeats> <text>", "time btn12Change leaving <text> in the search box",
+     true, runSearch},
+    {"startup", "<folder>", "start the main window and quit once the list is painted", true,
+     runStartup},
+    {"save", "<folder> <repeats>", "time Save of the top note opened as by View", true, runSave},
+    {"delete", "<folder> <repeats>", "time DeleteNote of the top 1000 rows", true, runDelete},
+    {"move", "<folder> <repeats>", "time MoveToGroupClick of the top 1000 rows to Other", true,
+     runMove},
 };
 
 void printUsage() {
     std::fprintf(stderr, "usage: quillory_bench <subcommand> <arguments>\n\n");
     for (const Command& command : kCommands)
-        std::fprintf(stderr, "  %-8s %-28s %s\n", command.name, command.arguments,
-                     command.summary);
+        std::fprintf(stderr, "  %-8s %-28s %s\n", command.name, command.arguments, command.summary);
 }
 
 const Command* findCommand(const QString& name) {
@@ -54,6 +62,8 @@ int positiveArgument(const QStringList& args, int index, const char* what) {
 }
 
 int main(int argc, char** argv) {
+    // Measured as the program runs.
+    tuneHeap(argv);
     if (argc < 2) {
         printUsage();
         return 1;

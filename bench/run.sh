@@ -71,10 +71,15 @@ run_wc() { wc -l "$index" > /dev/null; }
 remove_copy() { rm -f "$copy"; }
 run_cp() { cp "$index" "$copy"; }
 
-# bench_ms <subcommand> <folder>: the median_ms field of quillory_bench's result line.
+# bench_ms <subcommand> <folder> [argument...]: the median_ms field of quillory_bench's result
+# line.
 bench_ms() {
     local line
-    line=$("$bench" "$1" "$2" "$repeats" | grep '^result ')
+    if ! line=$("$bench" "$1" "$2" "$repeats" "${@:3}" 2> "$work/stderr.txt" | grep '^result '); then
+        log "quillory_bench $1 failed:"
+        cat "$work/stderr.txt" >&2
+        return 1
+    fi
     sed -n 's/.* median_ms=\([0-9.]*\).*/\1/p' <<< "$line"
 }
 
@@ -92,7 +97,19 @@ verdict() {
 }
 
 rows=()
-row() { rows+=( "$(printf '%-6s %-8s %10s  %-9s %11s %7s  %s' "$@")" ); }
+row() { rows+=( "$(printf '%-6s %-10s %10s  %-9s %11s %7s  %s' "$@")" ); }
+# goal_row <size> <op> <ms> <baseline name> <baseline ms> <limit or ->
+goal_row() {
+    local r
+    r=$(ratio "$3" "$5")
+    if [[ $6 == - ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
+    else row "$1" "$2" "$3" "$4" "$5" "$r" "<= $6: $(verdict "$r" "$6")"; fi
+}
+
+# The window's operations run offscreen, with a runtime folder of their own.
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+run_startup() { "$bench" startup "$folder" > /dev/null 2>&1; }
 
 largest=
 sizes_text=
@@ -113,36 +130,51 @@ for n in $sizes; do
     wc_ms=$(median_ms nothing run_wc)
     cp_ms=$(median_ms remove_copy run_cp)
     rm -f "$copy"
-    log "  quillory_bench read, write"
+    log "  quillory_bench read, write, search, startup, save, delete, move"
     read_ms=$(bench_ms read "$folder")
     write_ms=$(bench_ms write "$folder")
+    search_ms=()
+    for chars in 1 3 6; do
+        search_ms+=( "$(bench_ms search "$folder" "${needle:0:chars}")" )
+    done
+    startup_ms=$(median_ms nothing run_startup)
+    save_ms=$(bench_ms save "$folder")
+    delete_ms=$(bench_ms delete "$folder")
+    move_ms=$(bench_ms move "$folder")
 
     row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
-    row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" "$(ratio "$wc_ms" "$grep_ms")" "-"
-    row "$size" "cp" "$cp_ms" "grep -ci" "$grep_ms" "$(ratio "$cp_ms" "$grep_ms")" "-"
-    r=$(ratio "$read_ms" "$grep_ms")
-    row "$size" "read" "$read_ms" "grep -ci" "$grep_ms" "$r" "<= 2.5: $(verdict "$r" 2.5)"
-    r=$(ratio "$write_ms" "$cp_ms")
-    row "$size" "write" "$write_ms" "cp" "$cp_ms" "$r" "<= 3.5: $(verdict "$r" 3.5)"
+    goal_row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "cp" "$cp_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "read" "$read_ms" "grep -ci" "$grep_ms" 2.5
+    goal_row "$size" "search 1" "${search_ms[0]}" "grep -ci" "$grep_ms" 1
+    goal_row "$size" "search 3" "${search_ms[1]}" "grep -ci" "$grep_ms" 1
+    goal_row "$size" "search 6" "${search_ms[2]}" "grep -ci" "$grep_ms" 1
+    goal_row "$size" "write" "$write_ms" "cp" "$cp_ms" 3.5
+    goal_row "$size" "startup" "$startup_ms" "grep -ci" "$grep_ms" 4
+    goal_row "$size" "save" "$save_ms" "grep -ci" "$grep_ms" 6
+    goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 6
+    goal_row "$size" "move 1k" "$move_ms" "grep -ci" "$grep_ms" -
     largest=$n
 done
 
 echo "quillory_bench on $(uname -sr), $(nproc) cores; temp folder $work on $(df --output=fstype "$work" | tail -n 1)"
-echo "median of $repeats runs; baselines timed as whole commands, read/write in process" \
-     "(ReadNotesIndex / WriteNotesIndex alone, after one untimed run); grep needle \"$needle\""
+echo "median of $repeats runs; baselines and startup (to the first painted list) timed as whole" \
+     "processes, the rest in process after one untimed run; search N: a keystroke leaving the" \
+     "first N characters of \"$needle\" in the search box; save: a viewed note; delete/move 1k:" \
+     "1000 selected notes"
 echo "index files: $sizes_text"
 echo
-printf '%-6s %-8s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
+printf '%-6s %-10s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
 printf '%s\n' "${rows[@]}"
 
 if [[ -n $largest ]]; then
     echo
     if [[ -x /usr/bin/time ]]; then
-        "/usr/bin/time" -v "$bench" read "$work/n$largest" 1 > /dev/null 2> "$work/time.txt"
+        "/usr/bin/time" -v "$bench" startup "$work/n$largest" > /dev/null 2> "$work/time.txt"
         kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt")
-        echo "peak memory of quillory_bench read on $(label "$largest") notes:" \
+        echo "peak memory of the window listing $(label "$largest") notes:" \
              "$(awk -v k="$kb" 'BEGIN { printf "%.1f MB (%d kB)", k / 1024, k }')" \
-             "(whole process, no window)"
+             "(whole process; goal <= 400 MB: $(awk -v k="$kb" 'BEGIN { print (k <= 400 * 1024) ? "met" : "MISSED" }'))"
     else
         echo "peak memory: /usr/bin/time is missing (Debian package \"time\")"
     fi
