@@ -1,0 +1,829 @@
+#!/usr/bin/python3
+"""End-to-end tests of the real Quillory executable.
+
+Each case runs a copy of the program in a program folder of its own (its settings and notes live
+beside the executable), with a private runtime folder, on a private Xvfb display with a window
+manager and, where the case needs one, a tray. The program is driven like a user would: keys and
+clicks through xdotool, windows found by their captions. The notes folder is then read byte by
+byte.
+
+Usage: quillory_e2e.py PATH_TO_QUILLORY CASE   (CASE "list" prints the cases)
+Exit codes: 0 passed, 1 failed (also when a tool is missing or the tray host gives no tray).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BOM = b"\xef\xbb\xbf"
+MAIN_CAPTION = r"^Quillory v1\.3$"
+EDITOR_CAPTION = r"^Edit - Quillory$"
+QUESTION_CAPTION = r"^Confirm$"
+COVER_CAPTION = r"^Cover$"
+SCREEN = (1280, 1024)
+
+# Every tool with the Debian package that brings it: a missing one fails the run loudly.
+TOOLS = {
+    "Xvfb": "xvfb",
+    "xdotool": "xdotool",
+    "xprop": "x11-utils",
+    "xwininfo": "x11-utils",
+    "xmessage": "x11-utils",
+    "openbox": "openbox",
+    "trayer": "trayer",
+}
+
+TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+          "--height", "24", "--SetDockType", "true", "--transparent", "false"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(what, predicate, timeout=15.0):
+    """Polls predicate until it gives a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def die_with_parent():
+    # Should the driver itself be killed (a CTest timeout), nothing it started outlives it.
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+def stop(process, grace=3.0):
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class Xlib:
+    """Who owns a selection: a question no X tool here answers, asked of libX11 directly."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    def selection_owner(self, display, selection):
+        connection = self.lib.XOpenDisplay(display.encode())
+        if not connection:
+            return 0
+        try:
+            atom = self.lib.XInternAtom(connection, selection.encode(), 0)
+            return self.lib.XGetSelectionOwner(connection, atom)
+        finally:
+            self.lib.XCloseDisplay(connection)
+
+
+class Desktop:
+    """A private X display with a window manager and, when asked for, a tray host."""
+
+    def __init__(self, root, with_tray):
+        self.root = root
+        self.with_tray = with_tray
+        self.helpers = []
+        self.logs = {}
+        self.display = None
+        self.last_click = None
+        self.home = os.path.join(root, "home")
+        self.runtime = os.path.join(root, "runtime")
+        os.makedirs(self.home)
+        os.makedirs(self.runtime)
+        os.chmod(self.runtime, 0o700)
+
+    def __enter__(self):
+        try:
+            self._start_display()
+            self._start_window_manager()
+            if self.with_tray:
+                self._start_tray()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.helpers):
+            stop(process)
+        self.helpers.clear()
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "WAYLAND_DISPLAY",
+                            "XAUTHORITY", "QT_QPA_PLATFORM")}
+        env.update(DISPLAY=self.display, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                   LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        return env
+
+    def spawn(self, name, command, env=None):
+        log = open(os.path.join(self.root, name + ".log"), "wb")
+        self.logs[name] = log.name
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, env=env or self.environment(),
+                                   preexec_fn=die_with_parent)
+        log.close()
+        return process
+
+    def _start_display(self):
+        # Xvfb picks a free display number itself and tells it through the pipe. Without
+        # -noreset it starts afresh whenever its last client leaves, such as a query made
+        # before the window manager has connected, and a client connecting then fails.
+        reader, writer = os.pipe()
+        log = open(os.path.join(self.root, "xvfb.log"), "wb")
+        self.logs["Xvfb"] = log.name
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, pass_fds=[writer],
+            preexec_fn=die_with_parent)
+        log.close()
+        os.close(writer)
+        self.helpers.append(xvfb)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(reader, False)
+        while not number.endswith(b"\n"):
+            check(xvfb.poll() is None, "Xvfb ended at start:\n" + self.log_text("Xvfb"))
+            check(time.monotonic() < deadline, "Xvfb gave no display number")
+            try:
+                chunk = os.read(reader, 16)
+            except BlockingIOError:
+                chunk = None
+            if chunk == b"":
+                break
+            number += chunk or b""
+            if chunk is None:
+                time.sleep(0.05)
+        os.close(reader)
+        check(number.strip().isdigit(), "Xvfb gave no display number:\n" + self.log_text("Xvfb"))
+        self.display = ":" + number.strip().decode()
+
+    def _start_window_manager(self):
+        openbox = self.spawn("openbox", ["openbox"])
+        self.helpers.append(openbox)
+        def ready():
+            check(openbox.poll() is None,
+                  f"openbox ended with {openbox.returncode}:\n" + self.log_text("openbox"))
+            return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+        try:
+            wait_until("the window manager", ready)
+        except Failure as failure:
+            raise Failure(f"{failure}\n--- openbox ---\n{self.log_text('openbox')}"
+                          f"\n--- Xvfb ---\n{self.log_text('Xvfb')}")
+
+    def _start_tray(self):
+        trayer = self.spawn("trayer", TRAYER)
+        self.helpers.append(trayer)
+        selection = "_NET_SYSTEM_TRAY_S0"
+        deadline = time.monotonic() + 10
+        while not Xlib().selection_owner(self.display, selection):
+            if trayer.poll() is not None or time.monotonic() > deadline:
+                raise Failure("trayer gives this display no tray (no owner of "
+                              f"{selection}); trayer said:\n" + self.log_text("trayer"))
+            time.sleep(0.05)
+
+    def describe(self):
+        """What is on screen, for a failure report."""
+        lines = [f"active window: {self.active_window()}"]
+        for window in self.windows(caption="."):
+            name = self.run(["xdotool", "getwindowname", str(window)]).strip()
+            if name:
+                lines.append(f"on screen: {window} {name!r} pid {self.window_pid(window)}")
+        lines.append(f"stacking, bottom to top: {self.stacking()}")
+        shots = os.environ.get("QUILLORY_E2E_SCREENSHOTS")
+        if shots and shutil.which("import"):
+            os.makedirs(shots, exist_ok=True)
+            path = os.path.join(shots, f"failure-{os.getpid()}.png")
+            self.run(["import", "-window", "root", path])
+            lines.append(f"screenshot: {path}")
+        return "\n".join(lines)
+
+    def log_text(self, name):
+        text = read_bytes(self.logs.get(name, "")) or b""
+        return text.decode(errors="replace")[-4000:]
+
+    # X queries and input.
+
+    def run(self, command, check_status=False):
+        try:
+            result = subprocess.run(command, env=self.environment(), stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(command)} did not end within 30 s")
+        if check_status and result.returncode != 0:
+            raise Failure(f"{' '.join(command)} failed: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode(errors="replace")
+
+    def windows(self, caption=None, window_class=None, visible=True):
+        command = ["xdotool", "search"]
+        if visible:
+            command.append("--onlyvisible")
+        if caption is not None:
+            command += ["--name", caption]
+        if window_class is not None:
+            command += ["--class", window_class]
+        return [int(w) for w in self.run(command).split()]
+
+    def window(self, caption):
+        found = self.windows(caption)
+        return found[0] if len(found) == 1 else None
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"]).strip()
+        return int(out) if out.isdigit() else None
+
+    def wait_active(self, caption, what):
+        """Waits until exactly one window with the caption is on screen and has the focus."""
+        def ready():
+            w = self.window(caption)
+            return w if w is not None and self.active_window() == w else None
+        return wait_until(what, ready)
+
+    def wait_gone(self, caption, what):
+        wait_until(what, lambda: not self.windows(caption))
+
+    def focus_returns(self, caption, what):
+        """Waits until the window with the caption is on screen and has the focus again.
+
+        Openbox loses the focus now and then when a window and its dialog close at once (its
+        fallback picks the closing dialog's parent, already gone); Xvfb has no user to click.
+        Then the driver clicks the title bar, as the user would, and says so."""
+        window = wait_until(what, lambda: self.window(caption))
+        try:
+            return wait_until(what, lambda: self.active_window() == window and window,
+                              timeout=3)
+        except Failure:
+            print(f"note: the window manager focused no window for {what}; "
+                  "clicking its title bar")
+        self.click_title_bar(window)
+        return self.wait_active(caption, what)
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", *keys], check_status=True)
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--delay", "15", text], check_status=True)
+
+    def window_pid(self, window):
+        out = self.run(["xdotool", "getwindowpid", str(window)]).strip()
+        return int(out) if out.isdigit() else None
+
+    def property(self, window, name):
+        return self.run(["xprop", "-id", str(window), name])
+
+    def wm_state(self, window):
+        """Normal, Iconic, or Withdrawn for a window that is not managed (hidden)."""
+        found = re.search(r"window state: (\w+)", self.property(window, "WM_STATE"))
+        return found.group(1) if found else "Withdrawn"
+
+    def is_maximized(self, window):
+        state = self.property(window, "_NET_WM_STATE")
+        return ("_NET_WM_STATE_MAXIMIZED_VERT" in state
+                and "_NET_WM_STATE_MAXIMIZED_HORZ" in state)
+
+    def geometry(self, window):
+        """The window's absolute position and size, as xwininfo gives them."""
+        info = self.run(["xwininfo", "-id", str(window)], check_status=True)
+        def field(label):
+            return int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+
+    def frame_top(self, window):
+        extents = re.findall(r"\d+", self.property(window, "_NET_FRAME_EXTENTS"))
+        check(len(extents) == 4, f"the window manager gave no frame extents for {window}")
+        return int(extents[2])
+
+    def toggle_maximized(self, window):
+        # A double click on the title bar, as a user maximizes or restores a window.
+        x, y, width, _ = self.geometry(window)
+        self.last_click = (x + width // 2, y - max(self.frame_top(window) // 2, 1))
+        self.run(["xdotool", "mousemove", str(self.last_click[0]), str(self.last_click[1]),
+                  "click", "--repeat", "2", "--delay", "80", "1"], check_status=True)
+
+    def parent(self, window):
+        found = re.search(r"Parent window id: (0x[0-9a-f]+)",
+                          self.run(["xwininfo", "-children", "-id", str(window)]))
+        return int(found.group(1), 16) if found else 0
+
+    def tray_icons(self):
+        """The program's windows on screen that the tray host has taken in (Qt's tray icon)."""
+        hosts = set(self.windows(window_class="^trayer$", visible=False))
+        icons = []
+        for window in self.windows(window_class="^Quillory$"):
+            ancestor = window
+            for _ in range(4):
+                ancestor = self.parent(ancestor)
+                if not ancestor:
+                    break
+                if ancestor in hosts:
+                    icons.append(window)
+                    break
+        return icons
+
+    def click_one_of(self, points, button=1):
+        # Qt (and the window manager) make a press soon after another one and near it a double
+        # click, even on another window, such as the next tray icon in the same spot. Each
+        # click goes to the given point farthest from the last one, so that it counts as a
+        # click of its own.
+        last = self.last_click or (-1000, -1000)
+        point = max(points, key=lambda p: abs(p[0] - last[0]) + abs(p[1] - last[1]))
+        self.last_click = point
+        self.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", str(button)],
+                 check_status=True)
+
+    def click(self, window, button=1):
+        x, y, width, height = self.geometry(window)
+        self.click_one_of([(x + width // 4, y + height // 4),
+                           (x + width * 3 // 4, y + height * 3 // 4)], button)
+
+    def click_title_bar(self, window):
+        x, y, width, _ = self.geometry(window)
+        title_y = y - max(self.frame_top(window) // 2, 1)
+        self.click_one_of([(x + width // 3, title_y), (x + width * 2 // 3, title_y)])
+
+    def stacking(self):
+        """The managed windows from bottom to top, as the window manager stacks them."""
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def cover(self):
+        """Another program's window over the whole screen, holding the focus: the user has
+        gone on with something else. Ended with the desktop or by stop()."""
+        process = self.spawn("cover", ["xmessage", "-name", "CoverWindow", "-title", "Cover",
+                                       "-geometry", f"{SCREEN[0]}x{SCREEN[1]}+0+0",
+                                       "another program"])
+        self.helpers.append(process)
+        return process, self.wait_active(COVER_CAPTION, "another program's window to take "
+                                         "the focus")
+
+    def wait_in_front(self, caption, cover, what):
+        """Waits until the window with the caption has the focus and is stacked above cover."""
+        def ready():
+            window = self.window(caption)
+            stack = self.stacking()
+            return (window if window is not None and self.active_window() == window
+                    and window in stack and cover in stack
+                    and stack.index(window) > stack.index(cover) else None)
+        return wait_until(what, ready)
+
+
+class Program:
+    """A copy of Quillory in a program folder of its own, with a private runtime folder."""
+
+    def __init__(self, root, executable, desktop):
+        self.desktop = desktop
+        self.folder = os.path.join(root, "program")
+        os.makedirs(self.folder)
+        self.exe = os.path.join(self.folder, "Quillory")
+        shutil.copy2(executable, self.exe)
+        self.started = []
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def write(self, relative, data):
+        path = self.path(*relative.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def start(self):
+        env = self.desktop.environment()
+        env["QT_QPA_PLATFORM"] = "xcb"
+        process = self.desktop.spawn(f"quillory-{len(self.started) + 1}", [self.exe], env)
+        self.started.append(process)
+        return process
+
+    def start_shown(self):
+        """Starts the program and waits until its main window is on screen with the focus."""
+        process = self.start()
+        window = self.desktop.wait_active(MAIN_CAPTION, "the main window after the start")
+        check(self.desktop.window_pid(window) == process.pid,
+              "the main window on screen belongs to another process")
+        return process, window
+
+    def instances(self):
+        """The running processes of this copy (a process that has ended is not counted)."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink(f"/proc/{entry}/exe") == self.exe:
+                        found.append(int(entry))
+                except OSError:
+                    pass
+        return sorted(found)
+
+    def snapshot(self):
+        """Every file and folder of the program folder, with the files' bytes."""
+        found = {}
+        for folder, folders, files in os.walk(self.folder):
+            for name in folders + files:
+                path = os.path.join(folder, name)
+                found[os.path.relpath(path, self.folder)] = (read_bytes(path) if name in files
+                                                             else "folder")
+        return found
+
+    def second_start(self, first):
+        """A later start hands over to the running instance: it ends by itself, with 0, and
+        changes nothing in the program folder."""
+        before = self.snapshot()
+        later = self.start()
+        try:
+            code = later.wait(15)
+        except subprocess.TimeoutExpired:
+            raise Failure("a second start did not end while the first instance was running")
+        check(code == 0, f"a second start ended with {code}, not 0")
+        check(first.poll() is None, "the first instance ended when a second start handed over")
+        check(self.instances() == [first.pid],
+              f"running instances after a second start: {self.instances()}, "
+              f"expected only the first ({first.pid})")
+        after = self.snapshot()
+        changed = sorted(k for k in before.keys() | after.keys() if before.get(k) != after.get(k))
+        check(not changed, f"files changed by a second start: {changed}")
+
+    def wait_file(self, relative, expected, what):
+        path = self.path(*relative.split("/"))
+        try:
+            wait_until(what, lambda: read_bytes(path) == expected, timeout=10)
+        except Failure:
+            raise Failure(f"{what}: {relative} holds {read_bytes(path)!r}, expected {expected!r}")
+
+    def stop_all(self):
+        for process in self.started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+# The cases. Each gets a fresh desktop and a fresh copy of the program.
+
+def case_first_start(desktop, program):
+    """A first start creates the root index holding the group Default and its folder."""
+    program.start_shown()
+    program.wait_file("Notes/Index.txt", b"Default\r\n", "the root index of a first start")
+    check(os.path.isdir(program.path("Notes", "Default")), "no folder Notes/Default")
+
+
+def add_note_keys(desktop, title, body_lines):
+    desktop.key("ctrl+n")
+    desktop.wait_active(EDITOR_CAPTION, "the editor after Ctrl+N")
+    # The caret starts in the body; Shift+Tab reaches the title box, Tab goes back.
+    desktop.key("shift+Tab")
+    desktop.type(title)
+    desktop.key("Tab")
+    for i, line in enumerate(body_lines):
+        if i:
+            desktop.key("Return")
+        if line:
+            desktop.type(line)
+
+
+def case_add_note(desktop, program):
+    """Ctrl+N, title, Tab, body, Ctrl+S, Esc: the group index and the body file, byte for byte."""
+    program.start_shown()
+    # Typed text is ASCII: xdotool types other characters by remapping a key for a moment, and
+    # the program may read the keyboard map after it has been put back. Text beyond ASCII comes
+    # from files in the other cases.
+    title, body = "Shopping: 2 kinds", ["milk, bread & tea (50% off)", "", "  call Al"]
+    add_note_keys(desktop, title, body)
+    desktop.key("ctrl+s")
+    program.wait_file("Notes/Default/Index.txt", b"1:" + title.encode() + b"\r\n",
+                      "the group index after Ctrl+S")
+    program.wait_file("Notes/Default/1", BOM + "\r\n".join(body).encode(),
+                      "the body file after Ctrl+S")
+    # Saved: Esc closes without a question.
+    desktop.key("Escape")
+    desktop.wait_gone(EDITOR_CAPTION, "the editor to close on Esc")
+    check(not desktop.windows(QUESTION_CAPTION), "Esc after saving asked a question")
+    desktop.focus_returns(MAIN_CAPTION, "the main window after the editor closed")
+    check(sorted(os.listdir(program.path("Notes", "Default"))) == ["1", "Index.txt"],
+          f"files of the group: {sorted(os.listdir(program.path('Notes', 'Default')))}")
+
+
+def seed_notes(program, notes):
+    """A notes folder with the group Default holding (id, title, body) notes, oldest first."""
+    program.write("Notes/Index.txt", b"Default\r\n")
+    program.write("Notes/Default/Index.txt",
+                  b"".join(f"{i}:{title}\r\n".encode() for i, title, _ in notes))
+    for i, _, body in notes:
+        program.write(f"Notes/Default/{i}", BOM + body.encode().replace(b"\n", b"\r\n"))
+
+
+def select_top_row(desktop):
+    # Home makes the top row current; Space selects it also when it was current already.
+    desktop.key("Home", "space")
+
+
+def case_edit_note(desktop, program):
+    """Enter on the top row opens the note; an edit is written by Ctrl+S or by the close query."""
+    seed_notes(program, [(1, "older", "older body"), (2, "Grüße € ×", "milk\nBrötchen €2")])
+    program.start_shown()
+    body = "milk\r\nBrötchen €2".encode()
+    # (how the edit ends, whether it reaches the file)
+    for ending, saved in [("ctrl+s", True), ("close query Yes", True), ("close query No", False)]:
+        select_top_row(desktop)
+        desktop.key("Return")
+        desktop.wait_active(EDITOR_CAPTION, f"the editor after Enter ({ending})")
+        line = f"added by {ending}"
+        desktop.key("ctrl+End", "Return")
+        desktop.type(line)
+        if saved:
+            body += b"\r\n" + line.encode()
+        if ending == "ctrl+s":
+            desktop.key("ctrl+s")
+            program.wait_file("Notes/Default/2", BOM + body, "the body after Ctrl+S")
+            desktop.key("Escape")
+        else:
+            desktop.key("Escape")
+            desktop.wait_active(QUESTION_CAPTION, f"the question on Esc with changes ({ending})")
+            desktop.key("alt+y" if saved else "alt+n")
+        desktop.wait_gone(EDITOR_CAPTION, f"the editor to close ({ending})")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window after the editor ({ending})")
+        program.wait_file("Notes/Default/2", BOM + body, f"the body after {ending}")
+    check(read_bytes(program.path("Notes", "Default", "Index.txt"))
+          == "1:older\r\n2:Grüße € ×\r\n".encode(),
+          "the group index changed by editing a body")
+    check(read_bytes(program.path("Notes", "Default", "1")) == BOM + b"older body",
+          "the other note's body changed")
+
+
+def case_delete_note(desktop, program):
+    """Delete asks first (No is the default); only Yes removes the top row's note and its file."""
+    seed_notes(program, [(1, "keep me", "kept"), (2, "delete me", "gone")])
+    program.start_shown()
+    both = b"1:keep me\r\n2:delete me\r\n"
+    # (answer to the question, whether the note goes)
+    for answer, deleted in [("Return", False), ("alt+n", False), ("alt+y", True)]:
+        select_top_row(desktop)
+        desktop.key("Delete")
+        desktop.wait_active(QUESTION_CAPTION, f"the question on Delete (answer {answer})")
+        desktop.key(answer)
+        desktop.wait_gone(QUESTION_CAPTION, f"the question to close (answer {answer})")
+        desktop.wait_active(MAIN_CAPTION, f"the main window after answering {answer}")
+        index = b"1:keep me\r\n" if deleted else both
+        program.wait_file("Notes/Default/Index.txt", index, f"the group index after {answer}")
+        body_left = os.path.exists(program.path("Notes", "Default", "2"))
+        check(body_left != deleted, f"after answering {answer} the body file of the note is "
+              f"{'still there' if body_left else 'gone'}")
+    check(read_bytes(program.path("Notes", "Default", "1")) == BOM + b"kept",
+          "the other note's body changed")
+
+
+def minimize_to_tray(desktop, program, window):
+    desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
+    wait_until("the main window to leave the screen on minimize",
+               lambda: not desktop.windows(MAIN_CAPTION))
+    # Hidden, not merely minimized: the tray icon is the way back.
+    wait_until("the minimized main window to be hidden",
+               lambda: desktop.wm_state(window) == "Withdrawn")
+    icons = wait_until("the tray icon after minimizing", desktop.tray_icons)
+    check(len(icons) == 1, f"{len(icons)} tray icons")
+    return icons[0]
+
+
+def through_the_tray(desktop, program, window, maximized, bring_back, how):
+    """Maximizes or restores the window, sends it to the tray and brings it back by
+    bring_back(icon); it must come back in front, in the same state and size."""
+    if desktop.is_maximized(window) != maximized:
+        desktop.toggle_maximized(window)
+        wait_until(f"the window manager to {'maximize' if maximized else 'restore'} "
+                   "the window", lambda: desktop.is_maximized(window) == maximized)
+    before = desktop.geometry(window)
+    bring_back(minimize_to_tray(desktop, program, window))
+    state = "maximized" if maximized else "normal"
+    check(desktop.wait_active(MAIN_CAPTION, f"the main window to come back {how}") == window,
+          f"another main window came back {how}")
+    wait_until(f"the tray icon to go when the window came back {how}",
+               lambda: not desktop.tray_icons())
+    wait_until(f"the window to come back {state} {how}",
+               lambda: desktop.is_maximized(window) == maximized)
+    after = wait_until(f"the window to come back {how} with its {state} size",
+                       lambda: desktop.geometry(window)[2:] == before[2:]
+                       and desktop.geometry(window))
+    if maximized:
+        check(after[2] == SCREEN[0], f"a maximized window {after[2]} wide")
+
+
+def case_handover(desktop, program):
+    """A second start ends with 0 and brings the running instance's main window in front of
+    another program's window, or its open editor when there is one."""
+    first, window = program.start_shown()
+    program.wait_file("Notes/Index.txt", b"Default\r\n", "the first start's root index")
+    _, cover = desktop.cover()
+    program.second_start(first)
+    check(desktop.wait_in_front(MAIN_CAPTION, cover, "the main window in front after a "
+                                "second start") == window, "another main window came up")
+
+    desktop.key("ctrl+n")
+    editor = desktop.wait_active(EDITOR_CAPTION, "the editor after Ctrl+N")
+    # The user goes back to the other program, the editor still open behind it.
+    desktop.run(["xdotool", "windowactivate", str(cover)], check_status=True)
+    desktop.wait_active(COVER_CAPTION, "the other program's window to take the focus back")
+    program.second_start(first)
+    check(desktop.wait_in_front(EDITOR_CAPTION, cover, "the open editor in front after a "
+                                "second start") == editor, "another editor came up")
+    # It is the same editor, still taking keys.
+    desktop.type("after hand-over")
+    desktop.key("ctrl+s")
+    program.wait_file("Notes/Default/1", BOM + b"after hand-over",
+                      "the editor to save after the hand-over")
+
+
+def case_handover_tray(desktop, program):
+    """A second start brings the window back from the tray as it was, or leaves the main window
+    hidden and brings an open editor forward."""
+    first, window = program.start_shown()
+    for maximized in (True, False):
+        through_the_tray(desktop, program, window, maximized,
+                         lambda icon: program.second_start(first), "on a second start")
+
+    icon = minimize_to_tray(desktop, program, window)
+    # The tray menu's "Add Note": Show Window, separator, Add Note.
+    desktop.click(icon, button=3)
+    desktop.key("Down", "Down", "Return")
+    editor = desktop.wait_active(EDITOR_CAPTION, "the editor from the tray's Add Note")
+    check(not desktop.windows(MAIN_CAPTION), "the main window came up with the tray's Add Note")
+    _, cover = desktop.cover()
+    program.second_start(first)
+    check(desktop.wait_in_front(EDITOR_CAPTION, cover, "the open editor in front after a "
+                                "second start") == editor, "another editor came up")
+    check(not desktop.windows(MAIN_CAPTION), "the hidden main window came up on a second start")
+    check(len(desktop.tray_icons()) == 1, "the tray icon went while the main window is hidden")
+    desktop.type("after hand-over")
+    desktop.key("ctrl+s")
+    program.wait_file("Notes/Default/1", BOM + b"after hand-over",
+                      "the editor to save after the hand-over")
+    check(desktop.windows(EDITOR_CAPTION) == [editor], "the editor left the screen")
+    check(not desktop.windows(MAIN_CAPTION), "the hidden main window came up on saving")
+
+
+def case_tray_restore(desktop, program):
+    """Minimizing goes to the tray; a click on the icon brings the window back as it was."""
+    _, window = program.start_shown()
+    check(desktop.tray_icons() == [], "a tray icon is shown while the window is on screen")
+    for maximized in (False, True, False):
+        through_the_tray(desktop, program, window, maximized, desktop.click,
+                         "on a click on the tray icon")
+
+
+def case_minimize_without_tray(desktop, program):
+    """Without a tray a minimized window is never hidden: it stays an ordinary minimized one."""
+    _, window = program.start_shown()
+    desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
+    wait_until("the main window to be minimized", lambda: desktop.wm_state(window) == "Iconic")
+    desktop.run(["xdotool", "windowactivate", str(window)], check_status=True)
+    wait_until("the minimized main window to come back through the window manager",
+               lambda: desktop.windows(MAIN_CAPTION) == [window]
+               and desktop.wm_state(window) == "Normal")
+
+
+def answers_second_start(desktop, program, instance, cover, what):
+    """The instance is the running one: with another program's window in front, a second start
+    hands over to it and its main window comes in front."""
+    desktop.run(["xdotool", "windowactivate", str(cover)], check_status=True)
+    desktop.wait_active(COVER_CAPTION, f"the other program's window to take the focus ({what})")
+    program.second_start(instance)
+    window = desktop.wait_in_front(MAIN_CAPTION, cover, f"the main window in front after a "
+                                   f"second start ({what})")
+    check(desktop.window_pid(window) == instance.pid,
+          f"{what}: the main window in front is not the running instance's")
+
+
+def case_start_pairs(desktop, program):
+    """Pairs of simultaneous starts leave one running instance, which a later start reaches; a
+    killed instance never blocks the next start."""
+    _, cover = desktop.cover()
+    for pair in range(1, 51):
+        one, other = program.start(), program.start()
+        ended = wait_until(f"one of pair {pair} to end",
+                           lambda: [p for p in (one, other) if p.poll() is not None])
+        check(len(ended) == 1, f"both starts of pair {pair} ended")
+        loser = ended[0]
+        survivor = other if loser is one else one
+        check(loser.returncode == 0, f"the start that handed over in pair {pair} "
+              f"ended with {loser.returncode}")
+        window = desktop.wait_active(MAIN_CAPTION, f"the main window of pair {pair}")
+        check(desktop.window_pid(window) == survivor.pid,
+              f"pair {pair}: the window on screen is not the surviving instance's")
+        check(survivor.poll() is None and program.instances() == [survivor.pid],
+              f"pair {pair}: running instances {program.instances()}, expected {survivor.pid}")
+        answers_second_start(desktop, program, survivor, cover, f"pair {pair}")
+        # A hard kill leaves the channel and its lock file behind for the next pair.
+        survivor.send_signal(signal.SIGKILL)
+        survivor.wait()
+        wait_until(f"the window of pair {pair} to go", lambda: not desktop.windows(MAIN_CAPTION))
+
+    # And a single start after the last kill.
+    first, _ = program.start_shown()
+    answers_second_start(desktop, program, first, cover, "a start after a kill")
+
+
+CASES = {
+    "first_start": (case_first_start, False),
+    "add_note": (case_add_note, False),
+    "edit_note": (case_edit_note, False),
+    "delete_note": (case_delete_note, False),
+    "handover": (case_handover, False),
+    "handover_tray": (case_handover_tray, True),
+    "tray_restore": (case_tray_restore, True),
+    "minimize_without_tray": (case_minimize_without_tray, False),
+    "start_pairs": (case_start_pairs, False),
+}
+
+
+def missing_tools():
+    return [f"{tool} (Debian package {package})" for tool, package in TOOLS.items()
+            if shutil.which(tool) is None]
+
+
+def main(argv):
+    if len(argv) in (2, 3) and argv[-1] == "list":
+        print("\n".join(CASES))
+        return 0
+    if len(argv) != 3 or argv[2] not in CASES:
+        print(f"usage: {argv[0]} PATH_TO_QUILLORY {{{'|'.join(CASES)}|list}}", file=sys.stderr)
+        return 2
+    executable, name = argv[1], argv[2]
+    missing = missing_tools()
+    if missing:
+        print("FAIL: the end-to-end tests need " + ", ".join(missing) +
+              "; bash scripts/deps.sh installs them", file=sys.stderr)
+        return 1
+    if not os.access(executable, os.X_OK):
+        print(f"FAIL: no program at {executable}", file=sys.stderr)
+        return 1
+    case, with_tray = CASES[name]
+    root = tempfile.mkdtemp(prefix="quillory-e2e-")
+    started = time.monotonic()
+    try:
+        with Desktop(root, with_tray) as desktop:
+            program = Program(root, executable, desktop)
+            try:
+                case(desktop, program)
+            except Failure as failure:
+                report = [f"FAIL: {name}: {failure}"]
+                try:
+                    report.append(desktop.describe())
+                except Failure:
+                    pass
+                program.stop_all()
+                for log in sorted(desktop.logs):
+                    text = desktop.log_text(log).strip()
+                    if text:
+                        report.append(f"--- {log} ---\n{text}")
+                print("\n".join(report), file=sys.stderr)
+                return 1
+            finally:
+                program.stop_all()
+        print(f"PASS: {name} ({time.monotonic() - started:.1f} s)")
+        return 0
+    except Failure as failure:
+        print(f"FAIL: {name}: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
