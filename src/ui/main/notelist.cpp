@@ -27,6 +27,20 @@ void TQuilloryMF::setListCount() {
     HandleComponentsWidth();
 }
 
+namespace {
+// A search-result row: the note's id and title, and its position in Notes. Made in place, so
+// that the shared id and title are counted once more each; a search that lists a million
+// notes makes a million of these.
+QStringList resultRow(const QStringList& note, qsizetype position) {
+    QStringList row;
+    row.reserve(3);
+    row.append(note[0]);
+    row.append(note[1]);
+    row.append(QString::number(position));
+    return row;
+}
+} // namespace
+
 void TQuilloryMF::btn12Change() {
     const QString text = btn12->text();
     if (text.isEmpty()) {
@@ -37,10 +51,11 @@ void TQuilloryMF::btn12Change() {
         setSearchButtonImage(8);
         ShownNotes = NArray();
         const QString wanted = upperCaseCharwise(text);
-        for (qsizetype j = 0; j < Notes.size(); ++j) {
-            const QStringList& row = Notes[j];
+        const NArray& notes = Notes;
+        for (qsizetype j = 0; j < notes.size(); ++j) {
+            const QStringList& row = notes[j];
             if (containsUpperCased(row[1], wanted)) {
-                ShownNotes.append({row[0], row[1], QString::number(j)});
+                ShownNotes.append(resultRow(row, j));
                 SearchActive = true;
             }
         }
