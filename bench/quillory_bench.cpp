@@ -63,7 +63,7 @@ int positiveArgument(const QStringList& args, int index, const char* what) {
 
 int main(int argc, char** argv) {
     // Measured as the program runs.
-    tuneHeap(argv);
+    tuneHeap();
     if (argc < 2) {
         printUsage();
         return 1;

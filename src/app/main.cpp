@@ -5,7 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    tuneHeap(argv);
+    tuneHeap();
     QApplication application(argc, argv);
     SingleInstance instance(defaultInstanceChannel(QStringLiteral("TQuilloryMF")));
     if (!instance.claim())

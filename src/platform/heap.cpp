@@ -1,55 +1,45 @@
 #include "platform/heap.h"
 
-#include <cstdio>
+#if defined(__linux__)
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-
-#if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
 namespace {
-const char kTunables[] = "GLIBC_TUNABLES";
-const char kLargeHeapPages[] = "glibc.malloc.hugetlb=1";
+// About what the list of a million notes takes.
+const std::size_t kListRoom = std::size_t(256) << 20;
+const std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
 
-// True when the kernel's large-page mode is "madvise": the heap gets large pages only when
-// the C library asks for them. In "always" mode it gets them anyway, in "never" never.
-bool largePagesOnRequest() {
-    std::FILE* mode = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-    if (!mode)
-        return false;
-    char text[128] = {};
-    const bool read = std::fgets(text, sizeof text, mode) != nullptr;
-    std::fclose(mode);
-    return read && std::strstr(text, "[madvise]") != nullptr;
-}
-
-void restartWithLargePages(char* argv[]) {
-    const char* tunables = std::getenv(kTunables);
-    if (tunables) {
-        // The restarted program: the setting was read when it started, and the programs it
-        // starts in turn (a web browser) should not inherit it.
-        if (std::strcmp(tunables, kLargeHeapPages) == 0)
-            unsetenv(kTunables);
+// Grows the heap by kListRoom now and asks for large pages for that room. The room is only
+// address space until it is used, and the heap keeps it, as it keeps freed memory.
+void reserveRoomWithLargePages() {
+    // A block the heap has no free room for makes it grow by the block and the top pad.
+    mallopt(M_TOP_PAD, int(kListRoom));
+    void* block = std::malloc(std::size_t(1) << 20);
+    if (!block)
         return;
-    }
-    if (!largePagesOnRequest())
-        return;
-    if (setenv(kTunables, kLargeHeapPages, 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // The program could not be started again: it runs on with small pages.
-    unsetenv(kTunables);
+    const auto start =
+        (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    std::free(block);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    mallopt(M_TOP_PAD, 64 << 20);
 }
 } // namespace
 
-void tuneHeap(char* argv[]) {
-    restartWithLargePages(argv);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_TOP_PAD, 64 << 20);
+void tuneHeap() {
+    mallopt(M_TRIM_THRESHOLD, int(kListRoom));
     // The array of a million rows comes from the heap too, so that it is kept as well.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    reserveRoomWithLargePages();
 }
 #else
-void tuneHeap(char*[]) {}
+void tuneHeap() {}
+#endif
+#else
+void tuneHeap() {}
 #endif
