@@ -30,18 +30,25 @@ int syncHandle(int handle) {
 #endif
 }
 
-// Makes a rename inside the folder durable. Windows has no folder handle to sync.
-void syncFolderOf(const QString& path) {
 #ifndef Q_OS_WIN
-    const QString folder = QFileInfo(path).absolutePath();
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+// Opens what lies at opened (a folder or a file), syncs it with sync and closes it; a failure
+// is reported for path.
+void syncOpened(const QString& opened, int (*sync)(int), const QString& path) {
+    const int handle = ::open(QFile::encodeName(opened).constData(), O_RDONLY);
     if (handle < 0)
         fail(kCannotWrite, path, systemReason(errno));
-    const int synced = ::fsync(handle);
+    const int synced = sync(handle);
     const int error = errno;
     ::close(handle);
     if (synced != 0)
         fail(kCannotWrite, path, systemReason(error));
+}
+#endif
+
+// Makes a rename inside the folder durable. Windows has no folder handle to sync.
+void syncFolderOf(const QString& path) {
+#ifndef Q_OS_WIN
+    syncOpened(QFileInfo(path).absolutePath(), ::fsync, path);
 #else
     Q_UNUSED(path);
 #endif
@@ -103,13 +110,6 @@ void syncFileSystem(const QString& path) {
 #ifdef Q_OS_WIN
     Q_UNUSED(path);
 #else
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (handle < 0)
-        fail(kCannotWrite, path, systemReason(errno));
-    const int synced = ::syncfs(handle);
-    const int error = errno;
-    ::close(handle);
-    if (synced != 0)
-        fail(kCannotWrite, path, systemReason(error));
+    syncOpened(path, ::syncfs, path);
 #endif
 }
