@@ -19,6 +19,7 @@ private slots:
     void missingGroupIndex();
     void indexThatIsAFolder();
     void hugeLine();
+    void largeIndexRoundTrip();
     void nextNoteId_data();
     void nextNoteId();
     void nextNoteIdRefusesNonNumbers_data();
@@ -179,6 +180,24 @@ void TestIndexFiles::hugeLine() {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][1].size(), title.size());
     QCOMPARE(rows[1], QStringList({"2", "b"}));
+    WriteNotesIndex("Work", rows);
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), "1:" + title + "\r\n2:b\r\n");
+}
+
+void TestIndexFiles::largeIndexRoundTrip() {
+    // Far more than one buffer of the writer, with multi-byte titles across its boundaries.
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes/Work"));
+    NArray rows;
+    QByteArray expected;
+    for (int id = 1; id <= 30000; ++id) {
+        const QString title = id % 3 ? QStringLiteral("Straße %1 😀").arg(id) : QString::number(id);
+        rows.append({QString::number(id), title});
+        expected += QByteArray::number(id) + ':' + title.toUtf8() + "\r\n";
+    }
+    WriteNotesIndex("Work", rows);
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), expected);
+    QCOMPARE(ReadNotesIndex("Work"), rows);
 }
 
 void TestIndexFiles::nextNoteId_data() {

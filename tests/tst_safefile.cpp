@@ -44,6 +44,7 @@ class TestSafeFile : public QObject {
 private slots:
     void writesAndReplaces();
     void writesManyThenSyncs();
+    void writesPiecesOrKeepsOldContent();
     void targetIsAFolder();
     void immutableTarget();
     void fullDisk();
@@ -77,6 +78,24 @@ void TestSafeFile::writesManyThenSyncs() {
     } catch (const Failure& failure) {
         QVERIFY2(failure.text().contains(folder.path("missing")), qPrintable(failure.text()));
     }
+}
+
+void TestSafeFile::writesPiecesOrKeepsOldContent() {
+    TestFolder folder;
+    folder.write("f", "old content");
+    writeFileSafely(folder.path("f"), [](const PutBytes& put) {
+        put("new ");
+        put(QByteArray(300 * 1024, 'x'));
+    });
+    QCOMPARE(folder.read("f"), "new " + QByteArray(300 * 1024, 'x'));
+    folder.write("f", "old content");
+    struct Stopped {};
+    QVERIFY_THROWS_EXCEPTION(Stopped, writeFileSafely(folder.path("f"), [](const PutBytes& put) {
+                                 put("half");
+                                 throw Stopped();
+                             }));
+    QCOMPARE(folder.read("f"), QByteArray("old content"));
+    QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
 }
 
 void TestSafeFile::targetIsAFolder() {

@@ -69,7 +69,8 @@ QByteArray readWholeFile(const QString& path) {
 }
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes, bool sync) {
+void writeFile(const QString& path, const std::function<void(const PutBytes& put)>& produce,
+               bool sync) {
     const QFileInfo target(path);
     if (target.isDir())
         fail(kCannotWrite, path, systemReason(EISDIR));
@@ -83,7 +84,11 @@ void writeFile(const QString& path, const QByteArray& bytes, bool sync) {
         file.cancelWriting();
         fail(kCannotWrite, path, reason);
     };
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    produce([&](QByteArrayView piece) {
+        if (file.write(piece.data(), piece.size()) != piece.size())
+            abandon(file.errorString());
+    });
+    if (!file.flush())
         abandon(file.errorString());
     if (sync && syncHandle(file.handle()) != 0)
         abandon(systemReason(errno));
@@ -92,10 +97,19 @@ void writeFile(const QString& path, const QByteArray& bytes, bool sync) {
     if (sync)
         syncFolderOf(path);
 }
+
+void writeFile(const QString& path, const QByteArray& bytes, bool sync) {
+    writeFile(
+        path, [&](const PutBytes& put) { put(bytes); }, sync);
+}
 } // namespace
 
 void writeFileSafely(const QString& path, const QByteArray& bytes) {
     writeFile(path, bytes, true);
+}
+
+void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce) {
+    writeFile(path, produce, true);
 }
 
 void writeFileSyncedLater(const QString& path, const QByteArray& bytes) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 // Reads a whole file. Throws a Failure naming the file when it cannot be read.
 QByteArray readWholeFile(const QString& path);
@@ -12,6 +15,13 @@ QByteArray readWholeFile(const QString& path);
 // rename survives a power cut. Throws a Failure naming the file when any step fails; the old
 // content is then untouched. A target that is a folder or read-only is refused.
 void writeFileSafely(const QString& path, const QByteArray& bytes);
+
+// Hands the next piece of a file's content to the file being written.
+using PutBytes = std::function<void(QByteArrayView piece)>;
+// writeFileSafely for content that is made piece by piece: produce passes the pieces to put
+// in order, and they go to the file as they come, so that a large file is never held whole.
+// Should produce throw, the old content stays and the exception goes on.
+void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce);
 
 // writeFileSafely for many files that are made durable together by one syncFileSystem
 // afterwards: a crash or a kill still leaves the old content or the new, but until the sync a

@@ -11,9 +11,9 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <vector>
 
 namespace {
-const QLatin1String kLineEnd("\r\n");
 const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
 // Calls onLine with every line of an index file. A UTF-8 file, as all of ours are, is split
@@ -67,24 +67,64 @@ QStringList splitRow(QStringView line) {
     return SplitLine(line, QLatin1Char(':'));
 }
 
-// Appends text as UTF-8. Fields are always separated by ASCII, so encoding each alone gives
-// the bytes of encoding the whole text at once, a surrogate without its partner included.
-void appendUtf8(QByteArray& out, QStringView text) {
-    const qsizetype at = out.size();
-    out.resize(at + text.size());
-    // Most titles are ASCII: narrowed in a loop the compiler vectorises, checked once.
-    const char16_t* in = text.utf16();
-    char* narrow = out.data() + at;
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        seen |= in[i];
-        narrow[i] = char(in[i]);
+// Encodes the lines of an index file as UTF-8 into a buffer that goes to the file whenever it
+// is full, so that writing a large index needs no copy of it in memory.
+class IndexWriter {
+public:
+    explicit IndexWriter(const PutBytes& put) : put(put) {}
+    IndexWriter(const IndexWriter&) = delete;
+    IndexWriter& operator=(const IndexWriter&) = delete;
+
+    // Appends a field. Fields are always separated by ASCII, so encoding each alone gives the
+    // bytes of encoding the whole text at once, a surrogate without its partner included.
+    void field(QStringView text) {
+        // At most 3 bytes for every UTF-16 unit.
+        if (3 * text.size() > kSize - used)
+            flush();
+        if (3 * text.size() > kSize) {
+            put(text.toUtf8());
+            return;
+        }
+        // Most titles are ASCII: narrowed in a loop the compiler vectorises, checked once.
+        const char16_t* in = text.utf16();
+        char* out = buffer.data() + used;
+        char16_t seen = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            seen |= in[i];
+            out[i] = char(in[i]);
+        }
+        if (seen < 0x80) {
+            used += text.size();
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+        used += utf8.size();
     }
-    if (seen < 0x80)
-        return;
-    out.truncate(at);
-    out.append(text.toUtf8());
-}
+
+    void separator(char c) {
+        if (used == kSize)
+            flush();
+        buffer[used++] = c;
+    }
+
+    void lineEnd() {
+        separator('\r');
+        separator('\n');
+    }
+
+    void flush() {
+        if (used > 0)
+            put(QByteArrayView(buffer.data(), used));
+        used = 0;
+    }
+
+private:
+    static constexpr qsizetype kSize = 256 * 1024;
+    const PutBytes& put;
+    std::vector<char> buffer = std::vector<char>(kSize);
+    qsizetype used = 0;
+};
 } // namespace
 
 QStringList SplitLine(QStringView line, QChar separator) {
@@ -101,12 +141,14 @@ GArray ReadGroupsIndex() {
 }
 
 void WriteGroupsIndex(const GArray& groups) {
-    QByteArray bytes;
-    for (const QString& group : groups) {
-        appendUtf8(bytes, group);
-        bytes.append(kLineEnd);
-    }
-    writeFileSafely(nativePath(rootIndexPath()), bytes);
+    writeFileSafely(nativePath(rootIndexPath()), [&](const PutBytes& put) {
+        IndexWriter out(put);
+        for (const QString& group : groups) {
+            out.field(group);
+            out.lineEnd();
+        }
+        out.flush();
+    });
 }
 
 NArray ReadNotesIndex(const QString& group) {
@@ -119,20 +161,16 @@ NArray ReadNotesIndex(const QString& group) {
 }
 
 void WriteNotesIndex(const QString& group, const NArray& rows) {
-    const QString path = groupIndexPath(group);
-    // The size of an all-ASCII index, which most are; other text only makes the buffer grow.
-    qsizetype size = 0;
-    for (const QStringList& row : rows)
-        size += row[0].size() + 1 + row[1].size() + kLineEnd.size();
-    QByteArray bytes;
-    bytes.reserve(size);
-    for (const QStringList& row : rows) {
-        appendUtf8(bytes, row[0]);
-        bytes.append(':');
-        appendUtf8(bytes, row[1]);
-        bytes.append(kLineEnd);
-    }
-    writeFileSafely(nativePath(path), bytes);
+    writeFileSafely(nativePath(groupIndexPath(group)), [&](const PutBytes& put) {
+        IndexWriter out(put);
+        for (const QStringList& row : rows) {
+            out.field(row[0]);
+            out.separator(':');
+            out.field(row[1]);
+            out.lineEnd();
+        }
+        out.flush();
+    });
 }
 
 QString NextNoteId(const NArray& rows, const QString& group) {
