@@ -1,8 +1,8 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
-#include "windowhelpers.h"
 #include "ui/main/main.h"
+#include "windowhelpers.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,7 +22,9 @@ QStringList menuEntries(const QMenu* menu) {
     return entries;
 }
 
-int searchImage(const TQuilloryMF& window) { return window.btn12Button->data().toInt(); }
+int searchImage(const TQuilloryMF& window) {
+    return window.btn12Button->data().toInt();
+}
 
 } // namespace
 
@@ -68,6 +70,8 @@ void TestMainWindow::listOrderAndSearch() {
     folder.write("Notes/Default/Index.txt", "1:Alpha\r\n2:beta\r\n3:ALPHABET\r\n");
     TQuilloryMF window;
     QCOMPARE(shownRows(window), QStringList({"3 ALPHABET", "2 beta", "1 Alpha"}));
+    // Showing the rows reads them without copying: one list serves under both names.
+    QVERIFY(ShownNotes.isSharedWith(Notes));
     QCOMPARE(searchImage(window), 7);
 
     window.btn12->setText("alp");
@@ -107,7 +111,8 @@ void TestMainWindow::searchMatches() {
     TestFolder folder;
     folder.write("Notes/Default/Index.txt",
                  QString("40:ÄRGER im Büro\r\n41:straße\r\n42:two  spaces\r\n").toUtf8());
-    folder.write("Notes/Default/41", "\xEF\xBB\xBF" "secret");
+    folder.write("Notes/Default/41", "\xEF\xBB\xBF"
+                                     "secret");
     TQuilloryMF window;
     window.btn12->setText(text);
     QCOMPARE(shownRows(window), rows);
@@ -151,8 +156,8 @@ void TestMainWindow::titleColumnFollowsScrollBar() {
     folder.write("Notes/Default/Index.txt", many);
     window.FillTListView(false);
     QTRY_VERIFY(window.lv1->verticalScrollBar()->isVisible());
-    const int scrollBar = window.lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                           window.lv1);
+    const int scrollBar =
+        window.lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window.lv1);
     QTRY_COMPARE(window.lv1->columnWidth(1), 874 - scrollBar);
 }
 
@@ -164,10 +169,10 @@ void TestMainWindow::addGroup_data() {
     QTest::newRow("trimmed") << "  \tWork \n" << QStringList({"Default", "Ärger", "Work"}) << "";
     QTest::newRow("empty") << "   " << before << "";
     QTest::newRow("cancelled") << "" << before << "";
-    QTest::newRow("ASCII case duplicate") << "DEFAULT" << before
-                                          << "Group with same name already exists.";
-    QTest::newRow("non-ASCII case differs") << "ärger" << QStringList({"Default", "Ärger", "ärger"})
-                                            << "";
+    QTest::newRow("ASCII case duplicate")
+        << "DEFAULT" << before << "Group with same name already exists.";
+    QTest::newRow("non-ASCII case differs")
+        << "ärger" << QStringList({"Default", "Ärger", "ärger"}) << "";
     QTest::newRow("path separator") << "a/b" << before << "refused";
     QTest::newRow("backslash") << "a\\b" << before << "refused";
     QTest::newRow("dot dot") << ".." << before << "refused";
@@ -233,14 +238,14 @@ void TestMainWindow::removeGroup_data() {
     QTest::addColumn<QStringList>("groups");
     QTest::addColumn<QString>("activeName");
     const QStringList all{"Default", "Bb", "Cc", "Dd"};
-    QTest::newRow("other group, last active") << 3 << "bb" << true
-                                              << QStringList({"Default", "Cc", "Dd"}) << "Dd";
-    QTest::newRow("active last group") << 3 << "Dd" << true << QStringList({"Default", "Bb", "Cc"})
-                                       << "Cc";
+    QTest::newRow("other group, last active")
+        << 3 << "bb" << true << QStringList({"Default", "Cc", "Dd"}) << "Dd";
+    QTest::newRow("active last group")
+        << 3 << "Dd" << true << QStringList({"Default", "Bb", "Cc"}) << "Cc";
     QTest::newRow("group before the active one")
         << 2 << " BB " << true << QStringList({"Default", "Cc", "Dd"}) << "Dd";
-    QTest::newRow("active third group") << 2 << "cC" << true
-                                        << QStringList({"Default", "Bb", "Dd"}) << "Dd";
+    QTest::newRow("active third group")
+        << 2 << "cC" << true << QStringList({"Default", "Bb", "Dd"}) << "Dd";
     QTest::newRow("answered No") << 2 << "bb" << false << all << "Cc";
     QTest::newRow("default in any case") << 0 << "  DeFault " << true << all << "Default";
     QTest::newRow("no such group") << 0 << "Ee" << true << all << "Default";
@@ -268,8 +273,7 @@ void TestMainWindow::removeGroup() {
     QCOMPARE(Groups[ActiveGroup], activeName);
     QCOMPARE(menuEntries(window.pm1).filter(" *"), QStringList({activeName + " *"}));
     for (const char* group : {"Default", "Bb", "Cc", "Dd"})
-        QCOMPARE(QFileInfo(folder.path(QString("Notes/") + group)).isDir(),
-                 groups.contains(group));
+        QCOMPARE(QFileInfo(folder.path(QString("Notes/") + group)).isDir(), groups.contains(group));
     QStringList written;
     for (const QString& group : groups)
         written.append(group + "\r\n");

@@ -17,7 +17,19 @@ bool Modified = false;
 bool PasteOnShow = false;
 bool WasMaximized = false;
 
-int NotePosition(int N) { return SearchActive ? ShownNotes[N - 1][2].toInt() : N - 1; }
+void changeNotes(const std::function<void()>& change) {
+    if (SearchActive) {
+        change();
+        return;
+    }
+    ShownNotes = NArray();
+    change();
+    ShownNotes = Notes;
+}
+
+int NotePosition(int N) {
+    return SearchActive ? ShownNotes.at(N - 1).at(2).toInt() : N - 1;
+}
 
 const QString& ActiveGroupName() {
     if (ActiveGroup < 0 || ActiveGroup >= Groups.size())

@@ -58,7 +58,9 @@ TForm2::TForm2(TQuilloryMF* mainWindow) : QDialog(mainWindow), m_main(mainWindow
     FormCreate();
 }
 
-TForm2::~TForm2() { EditorOpen = false; }
+TForm2::~TForm2() {
+    EditorOpen = false;
+}
 
 void TForm2::buildLayout() {
     auto* column = new QVBoxLayout(this);
@@ -148,10 +150,10 @@ void TForm2::buildMenu() {
                [this] { RichEdit1->cut(); });
     Copy1 = add(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
                 [this] { RichEdit1->copy(); });
-    Paste1 = add(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
-                 [this] { Paste1Click(); });
-    Delete1 = add(QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete),
-                  [this] { Delete1Click(); });
+    Paste1 =
+        add(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste1Click(); });
+    Delete1 =
+        add(QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete), [this] { Delete1Click(); });
     pm1->addSeparator();
     Repeat1 = add(QStringLiteral("SelectAll   "), QKeySequence(Qt::CTRL | Qt::Key_A),
                   [this] { RichEdit1->selectAll(); });
@@ -208,26 +210,26 @@ void TForm2::Save() {
     const QString group = ActiveGroupName();
     if (ViewMode) {
         const int position = NotePosition(CurrentNumber);
-        Notes[position][1] = title;
+        changeNotes([&] { Notes[position][1] = title; });
         if (SearchActive)
             ShownNotes[CurrentNumber - 1][1] = title;
-        SaveNoteBody(group, Notes[position][0], body);
+        SaveNoteBody(group, Notes.at(position).at(0), body);
         WriteNotesIndex(group, Notes);
         m_main->FillTListView(false);
     } else if (NewNoteSaved) {
-        Notes.last()[1] = title;
-        SaveNoteBody(group, Notes.last()[0], body);
+        changeNotes([&] { Notes.last()[1] = title; });
+        SaveNoteBody(group, Notes.constLast().at(0), body);
         WriteNotesIndex(group, Notes);
         m_main->FillTListView(true);
     } else {
         const QString id = NextNoteId(Notes, group);
-        Notes.append({id, title});
+        changeNotes([&] { Notes.append({id, title}); });
         try {
             SaveNoteBody(group, id, body);
             WriteNotesIndex(group, Notes);
         } catch (...) {
             // The note reached no index: its row must not be written later with other notes.
-            Notes.removeLast();
+            changeNotes([] { Notes.removeLast(); });
             throw;
         }
         // Set before the reload, so that a failed reload cannot make the next save append the
@@ -327,7 +329,9 @@ void TForm2::Paste1Click() {
         RichEdit1->insertPlainText(text);
 }
 
-void TForm2::Delete1Click() { RichEdit1->textCursor().removeSelectedText(); }
+void TForm2::Delete1Click() {
+    RichEdit1->textCursor().removeSelectedText();
+}
 
 void TForm2::Clear1Click() {
     QTextCursor cursor = RichEdit1->textCursor();
@@ -347,9 +351,8 @@ void TForm2::Find1Click() {
 void TForm2::dlgFind1Find() {
     const FindRequest request = dlgFind1->request();
     const QTextCursor selection = RichEdit1->textCursor();
-    const qsizetype found =
-        findNext(RichEdit1->toPlainText(), request, selection.selectionStart(),
-                 selection.selectionEnd() - selection.selectionStart());
+    const qsizetype found = findNext(RichEdit1->toPlainText(), request, selection.selectionStart(),
+                                     selection.selectionEnd() - selection.selectionStart());
     if (found < 0) {
         QApplication::beep();
         return;

@@ -36,7 +36,7 @@ struct Processed {
     QStringList ids() const {
         QStringList result;
         for (int position : notePositions)
-            result.append(Notes[position][0]);
+            result.append(Notes.at(position).at(0));
         return result;
     }
 };
@@ -90,7 +90,7 @@ void TQuilloryMF::ViewNote() {
     const int row = selected.first();
     editor.edt1->setText(NoteListModel::lv1Data(row, 1));
     CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
-    const QStringList& note = Notes[NotePosition(CurrentNumber)];
+    const QStringList& note = Notes.at(NotePosition(CurrentNumber));
     editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
     editor.exec();
 }
@@ -108,7 +108,7 @@ void TQuilloryMF::DeleteNote() {
     for (int row : rows) {
         CurrentNumber = count - row;
         const int position = NotePosition(CurrentNumber);
-        if (HasNoteBody(group, Notes[position][0]))
+        if (HasNoteBody(group, Notes.at(position).at(0)))
             processed.add(lv1Model, row, CurrentNumber, position);
     }
     const QStringList ids = processed.ids();
@@ -136,7 +136,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     // before any file has been copied.
     QStringList sourcePaths;
     for (int row : rows)
-        sourcePaths.append(noteBodyPath(source, Notes[NotePosition(count - row)][0]));
+        sourcePaths.append(noteBodyPath(source, Notes.at(NotePosition(count - row)).at(0)));
 
     Processed processed;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -144,7 +144,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
         const int position = NotePosition(CurrentNumber);
         const QString id = NextNoteId(targetNotes, target);
         if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false)) {
-            targetNotes.append({id, Notes[position][1]});
+            targetNotes.append({id, Notes.at(position).at(1)});
             processed.add(lv1Model, rows[i], CurrentNumber, position);
         }
     }

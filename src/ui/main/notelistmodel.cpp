@@ -6,7 +6,9 @@ int NoteListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_count;
 }
 
-int NoteListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int NoteListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant NoteListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
@@ -20,7 +22,7 @@ QString NoteListModel::lv1Data(int row, int column) {
         return {};
     if (column == 0)
         return QString::number(count - row);
-    return ShownNotes[count - row - 1][1];
+    return ShownNotes.at(count - row - 1).at(1);
 }
 
 void NoteListModel::setCount(int count) {

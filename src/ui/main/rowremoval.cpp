@@ -1,6 +1,7 @@
 #include "ui/main/rowremoval.h"
 
 #include <algorithm>
+#include <utility>
 
 void removeRows(NArray& rows, QList<int> positions) {
     if (positions.isEmpty())
@@ -13,18 +14,18 @@ void removeRows(NArray& rows, QList<int> positions) {
         if (next != positions.cend() && *next == i)
             ++next;
         else
-            kept.append(rows[i]);
+            kept.append(rows.at(i));
     }
-    rows = kept;
+    rows = std::move(kept);
 }
 
 void repointResults(NArray& results, QList<int> removedPositions) {
     std::sort(removedPositions.begin(), removedPositions.end());
     for (QStringList& row : results) {
         const int position = row[2].toInt();
-        const auto below = std::lower_bound(removedPositions.cbegin(), removedPositions.cend(),
-                                            position) -
-                           removedPositions.cbegin();
+        const auto below =
+            std::lower_bound(removedPositions.cbegin(), removedPositions.cend(), position) -
+            removedPositions.cbegin();
         if (below > 0)
             row[2] = QString::number(position - below);
     }
