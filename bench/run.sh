@@ -70,6 +70,8 @@ run_grep() { LC_ALL=C grep -ciF "$needle" "$index" | cat > /dev/null; }
 run_wc() { wc -l "$index" > /dev/null; }
 remove_copy() { rm -f "$copy"; }
 run_cp() { cp "$index" "$copy"; }
+# The floor of any crash-safe write: the copy and its fsync (sync FILE syncs that file alone).
+run_cp_sync() { cp "$index" "$copy" && sync "$copy"; }
 
 # bench_ms <subcommand> <folder> [argument...]: the median_ms field of quillory_bench's result
 # line.
@@ -98,11 +100,13 @@ verdict() {
 
 rows=()
 row() { rows+=( "$(printf '%-6s %-10s %10s  %-9s %11s %7s  %s' "$@")" ); }
-# goal_row <size> <op> <ms> <baseline name> <baseline ms> <limit or ->
+# goal_row <size> <op> <ms> <baseline name> <baseline ms> <limit or ->: the goals hold for the
+# 1M group; smaller groups show how the figures grow.
+goal_size=1M
 goal_row() {
     local r
     r=$(ratio "$3" "$5")
-    if [[ $6 == - ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
+    if [[ $6 == - || $1 != "$goal_size" ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
     else row "$1" "$2" "$3" "$4" "$5" "$r" "<= $6: $(verdict "$r" "$6")"; fi
 }
 
@@ -129,6 +133,7 @@ for n in $sizes; do
     grep_ms=$(median_ms nothing run_grep)
     wc_ms=$(median_ms nothing run_wc)
     cp_ms=$(median_ms remove_copy run_cp)
+    cp_sync_ms=$(median_ms remove_copy run_cp_sync)
     rm -f "$copy"
     log "  quillory_bench read, write, search, startup, save, delete, move"
     read_ms=$(bench_ms read "$folder")
@@ -149,7 +154,9 @@ for n in $sizes; do
     goal_row "$size" "search 1" "${search_ms[0]}" "grep -ci" "$grep_ms" 1
     goal_row "$size" "search 3" "${search_ms[1]}" "grep -ci" "$grep_ms" 1
     goal_row "$size" "search 6" "${search_ms[2]}" "grep -ci" "$grep_ms" 1
+    goal_row "$size" "cp+sync" "$cp_sync_ms" "cp" "$cp_ms" -
     goal_row "$size" "write" "$write_ms" "cp" "$cp_ms" 3.5
+    goal_row "$size" "write" "$write_ms" "cp+sync" "$cp_sync_ms" -
     goal_row "$size" "startup" "$startup_ms" "grep -ci" "$grep_ms" 4
     goal_row "$size" "save" "$save_ms" "grep -ci" "$grep_ms" 6
     goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 6

@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/safefile.h"
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/main.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // Operations of the main window on a generated program folder (see generate), timed through
@@ -72,6 +74,9 @@ public:
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 throw UsageError{QStringLiteral("cannot restore %1").arg(path)};
         }
+        // On disk, as a store is when a command starts: the command's own syncs would
+        // otherwise write out the restored files too.
+        syncFileSystem(notes);
     }
 
 private:
@@ -175,31 +180,34 @@ int runSave(const QStringList& args) {
     return 0;
 }
 
-// delete <folder> <repeats>: the top 1000 rows selected and deleted. The store is put back
-// between runs.
-int runDelete(const QStringList& args) {
-    const WindowArguments a = windowArguments(args);
+namespace {
+// Times a command on the top 1000 rows of the window; the store is put back and the rows
+// selected again before every run, and the store is put back at the end.
+int timeOnSelectedRows(const QString& op, const WindowArguments& a, TQuilloryMF& window,
+                       const std::function<void()>& command) {
     const StoreSnapshot snapshot(a.folder);
-    YesPrompts answers;
-    const auto window = shownWindow();
-    const Timings timings = measure(
-        1, a.repeats, [&] { window->DeleteNote(); },
-        [&] {
-            snapshot.restore();
-            window->FillTListView(false);
-            selectTopRows(*window, kSelectedRows);
-        });
-    reportTimings(QStringLiteral("delete"),
-                  QStringLiteral("rows=%1 %2").arg(kSelectedRows).arg(countFields()), timings);
+    const Timings timings = measure(1, a.repeats, command, [&] {
+        snapshot.restore();
+        window.FillTListView(false);
+        selectTopRows(window, kSelectedRows);
+    });
+    reportTimings(op, QStringLiteral("rows=%1 %2").arg(kSelectedRows).arg(countFields()), timings);
     snapshot.restore();
     return 0;
 }
+} // namespace
 
-// move <folder> <repeats>: the top 1000 rows selected and moved to the group Other. The store
-// is put back between runs.
+// delete <folder> <repeats>: the top 1000 rows selected and deleted.
+int runDelete(const QStringList& args) {
+    const WindowArguments a = windowArguments(args);
+    YesPrompts answers;
+    const auto window = shownWindow();
+    return timeOnSelectedRows(QStringLiteral("delete"), a, *window, [&] { window->DeleteNote(); });
+}
+
+// move <folder> <repeats>: the top 1000 rows selected and moved to the group Other.
 int runMove(const QStringList& args) {
     const WindowArguments a = windowArguments(args);
-    const StoreSnapshot snapshot(a.folder);
     YesPrompts answers;
     const auto window = shownWindow();
     window->pm3Popup();
@@ -209,15 +217,6 @@ int runMove(const QStringList& args) {
             other = entry;
     if (!other)
         throw UsageError{QStringLiteral("the folder has no group \"Other\"")};
-    const Timings timings = measure(
-        1, a.repeats, [&] { window->MoveToGroupClick(other); },
-        [&] {
-            snapshot.restore();
-            window->FillTListView(false);
-            selectTopRows(*window, kSelectedRows);
-        });
-    reportTimings(QStringLiteral("move"),
-                  QStringLiteral("rows=%1 %2").arg(kSelectedRows).arg(countFields()), timings);
-    snapshot.restore();
-    return 0;
+    return timeOnSelectedRows(QStringLiteral("move"), a, *window,
+                              [&] { window->MoveToGroupClick(other); });
 }
