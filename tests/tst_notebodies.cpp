@@ -50,6 +50,9 @@ void TestNoteBodies::loadText_data() {
     QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << "";
     QTest::newRow("breaks") << QByteArray("a\r\nb\nc\rd\r\n") << "a\nb\nc\nd\n";
     QTest::newRow("invalid UTF-8") << QByteArray("a\xC3") << "a\uFFFD";
+    QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a")
+                               << QString(QChar(0xFEFF)) + "a";
+    QTest::newRow("mark after text") << QByteArray("a\xEF\xBB\xBF") << "a\uFEFF";
 }
 
 void TestNoteBodies::loadText() {
@@ -66,6 +69,10 @@ void TestNoteBodies::unicodeRoundTrip() {
     const QString text = QString("emoji 😀\nright-to-left שלום\tend\nNUL ") + QChar(0) + "!";
     SaveNoteBody("Default", "2", text);
     QCOMPARE(LoadNoteBody("Default", "2"), text);
+
+    const QString leadingMark = QString(QChar(0xFEFF)) + "a";
+    SaveNoteBody("Default", "2", leadingMark);
+    QCOMPARE(LoadNoteBody("Default", "2"), leadingMark);
 
     const QString loneSurrogate = QString("x") + QChar(0xD800) + "y";
     SaveNoteBody("Default", "3", loneSurrogate);

@@ -48,6 +48,11 @@ void TestProfileFile::read_data() {
                                 << "General" << "Key" << "Straße";
     QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0v\0", 16) << "G" << "K"
                               << "v";
+    QTest::newRow("UTF-16 lone surrogates")
+        << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0\x00\xD8v\0\x00\xDC", 20) << "G" << "K"
+        << "\uFFFDv\uFFFD";
+    QTest::newRow("UTF-16 pair") << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0\x3D\xD8\x00\xDE", 18)
+                                 << "G" << "K" << "\U0001F600";
     QTest::newRow("cut to 2047") << "[General]\r\nKey=" + QByteArray(3000, 'x') + "\r\n"
                                  << "General" << "Key" << QString(2047, 'x');
     QTest::newRow("binary garbage") << QByteArray("\x00\xFF\xFE\x01[General\x00]=\r", 14)
@@ -92,6 +97,9 @@ void TestProfileFile::write_data() {
     QTest::newRow("same key in another section")
         << QByteArray("[Editor]\r\nKey=editor\r\n[General]\r\n") << "General" << "Key"
         << QByteArray("[Editor]\r\nKey=editor\r\n[General]\r\nKey=new\r\n");
+    QTest::newRow("U+FEFF after the mark stays")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF; x\r\n[General]\r\nKey=old\r\n") << "General"
+        << "Key" << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF; x\r\n[General]\r\nKey=new\r\n");
     QTest::newRow("LF file stays LF") << QByteArray("[General]\nKey=old\n# note\n") << "General"
                                       << "Key" << QByteArray("[General]\nKey=new\n# note\n");
 }

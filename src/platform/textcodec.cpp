@@ -1,5 +1,6 @@
 #include "platform/textcodec.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace {
@@ -10,6 +11,14 @@ QString decodeUtf16(const char* data, qsizetype size, bool bigEndian) {
     for (qsizetype i = 0; i < units; ++i) {
         const auto* unit = reinterpret_cast<const uchar*>(data + 2 * i);
         out[i] = QChar(bigEndian ? qFromBigEndian<quint16>(unit) : qFromLittleEndian<quint16>(unit));
+    }
+    // A surrogate that is not half of a pair is no character: it could not be written back as
+    // UTF-8.
+    for (qsizetype i = 0; i < units; ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < units && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
     }
     if (size % 2 != 0)
         text.append(QChar::ReplacementCharacter);
@@ -33,9 +42,12 @@ QByteArray encodeUtf16(const QString& text, bool bigEndian) {
 } // namespace
 
 DecodedText decodeMarkedText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3),
-                TextEncoding::Utf8WithMark};
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        // Only the one mark goes: QString::fromUtf8 would drop a U+FEFF right after it too.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        return {decoder.decode(QByteArrayView(bytes).sliced(3)), TextEncoding::Utf8WithMark};
+    }
     if (bytes.startsWith("\xFF\xFE"))
         return {decodeUtf16(bytes.constData() + 2, bytes.size() - 2, false), TextEncoding::Utf16LE};
     if (bytes.startsWith("\xFE\xFF"))

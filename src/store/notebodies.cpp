@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 // Turns every line break (CR LF, LF, lone CR) into the given one.
@@ -37,7 +38,11 @@ QString LoadNoteBody(const QString& group, const QString& id) {
     QByteArray bytes = readWholeFile(nativePath(noteBodyPath(group, id)));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return withLineBreaks(QString::fromUtf8(bytes), QLatin1String("\n"));
+    // Only the one mark goes: a U+FEFF right after it is text (QString::fromUtf8 would drop
+    // it as well, and a saved text that starts with one would not load back).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return withLineBreaks(decoder.decode(bytes), QLatin1String("\n"));
 }
 
 bool HasNoteBody(const QString& group, const QString& id) {

@@ -1,0 +1,153 @@
+// Fuzzes the readers of the index files: the bytes of an input are a group index and a root
+// index as another program or a hand edit may have left them.
+
+#include "fuzzcheck.h"
+
+#include "platform/failure.h"
+#include "platform/programfolder.h"
+#include "platform/textcodec.h"
+#include "settings/settings.h"
+#include "store/indexfiles.h"
+
+#include <QStringDecoder>
+
+#include <cstdint>
+
+namespace {
+const QString kGroup = QStringLiteral("Default");
+const QString kGroupIndex = QStringLiteral("Notes/Default/Index.txt");
+const QString kRootIndex = QStringLiteral("Notes/Index.txt");
+
+// The lines of an index file, found the plain way: the whole file decoded at once, then split
+// with Qt's own string functions. Only the mark at the start goes: a U+FEFF after it is text.
+QStringList referenceLines(const QByteArray& bytes) {
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        text = decodeMarkedText(bytes).text;
+    } else {
+        QByteArrayView rest(bytes);
+        if (rest.startsWith("\xEF\xBB\xBF"))
+            rest = rest.sliced(3);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        text = decoder.decode(rest);
+    }
+    if (text.isEmpty())
+        return {};
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // A break at the very end ends the last line and starts none.
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}
+
+// An index file has no byte-order mark, and a reader skips one at its start: a first entry
+// that starts with U+FEFF is written as what reads back as a mark, so the file format itself
+// cannot give that U+FEFF back.
+bool startsWithMark(const QString& firstEntry) {
+    return firstEntry.startsWith(QChar(0xFEFF));
+}
+
+void checkNoBreaks(const QString& entry) {
+    FUZZ_CHECK(!entry.contains(QLatin1Char('\r')) && !entry.contains(QLatin1Char('\n')));
+}
+
+void checkSameRows(const NArray& got, const NArray& expected, const char* what) {
+    if (got == expected)
+        return;
+    std::fprintf(stderr, "%s: %lld rows, expected %lld\n", what, (long long)got.size(),
+                 (long long)expected.size());
+    for (qsizetype i = 0; i < qMax(got.size(), expected.size()); ++i) {
+        const QStringList a = i < got.size() ? got[i] : QStringList{QStringLiteral("<none>")};
+        const QStringList b =
+            i < expected.size() ? expected[i] : QStringList{QStringLiteral("<none>")};
+        if (a != b) {
+            std::fprintf(stderr, "row %lld: %s\n   expected %s\n", (long long)i,
+                         escaped(a).constData(), escaped(b).constData());
+            break;
+        }
+    }
+    fuzzFailure(__FILE__, __LINE__, what);
+}
+
+void checkSameGroups(const GArray& got, const GArray& expected, const char* what) {
+    if (got == expected)
+        return;
+    std::fprintf(stderr, "%s: %lld groups, expected %lld\n", what, (long long)got.size(),
+                 (long long)expected.size());
+    for (qsizetype i = 0; i < qMax(got.size(), expected.size()); ++i) {
+        const QString a = i < got.size() ? got[i] : QStringLiteral("<none>");
+        const QString b = i < expected.size() ? expected[i] : QStringLiteral("<none>");
+        if (a != b) {
+            std::fprintf(stderr, "group %lld: \"%s\"\n     expected \"%s\"\n", (long long)i,
+                         escaped(a).constData(), escaped(b).constData());
+            break;
+        }
+    }
+    fuzzFailure(__FILE__, __LINE__, what);
+}
+
+void fuzzNotesIndex(const QByteArray& bytes) {
+    putFile(kGroupIndex, bytes.constData(), bytes.size());
+    const NArray rows = ReadNotesIndex(kGroup);
+    NArray expected;
+    for (const QString& line : referenceLines(bytes))
+        expected.append(SplitLine(line, QLatin1Char(':')));
+    for (const QStringList& row : rows) {
+        FUZZ_CHECK(row.size() == 2);
+        checkNoBreaks(row[0]);
+        checkNoBreaks(row[1]);
+        FUZZ_CHECK(!row[0].contains(QLatin1Char(':')));
+    }
+    checkSameRows(rows, expected, "ReadNotesIndex differs from decoding the whole file");
+
+    WriteNotesIndex(kGroup, rows);
+    if (rows.isEmpty() || !startsWithMark(rows[0][0]))
+        checkSameRows(ReadNotesIndex(kGroup), rows, "WriteNotesIndex then ReadNotesIndex");
+}
+
+void fuzzGroupsIndex(const QByteArray& bytes) {
+    putFile(kRootIndex, bytes.constData(), bytes.size());
+    const GArray groups = ReadGroupsIndex();
+    for (const QString& group : groups)
+        checkNoBreaks(group);
+    checkSameGroups(groups, referenceLines(bytes),
+                    "ReadGroupsIndex differs from decoding the whole file");
+    WriteGroupsIndex(groups);
+    if (groups.isEmpty() || !startsWithMark(groups[0]))
+        checkSameGroups(ReadGroupsIndex(), groups, "WriteGroupsIndex then ReadGroupsIndex");
+}
+
+void fuzzSplitLine(const QByteArray& bytes) {
+    const QString line = QString::fromUtf8(bytes);
+    const QStringList fields = SplitLine(line, QLatin1Char(':'));
+    FUZZ_CHECK(fields.size() == 2);
+    if (line.contains(QLatin1Char(':'))) {
+        FUZZ_CHECK(fields.join(QLatin1Char(':')) == line);
+        FUZZ_CHECK(!fields[0].contains(QLatin1Char(':')));
+    } else {
+        FUZZ_CHECK(fields[0].isEmpty() && fields[1] == line);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        setProgramFolder(fuzzFolder());
+        DefaultDir = QStringLiteral("Notes\\");
+        return QDir().mkpath(fuzzFolder() + QStringLiteral("/Notes/Default"));
+    }();
+    FUZZ_CHECK(ready);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        fuzzNotesIndex(bytes);
+        fuzzGroupsIndex(bytes);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "unexpected Failure: %s\n", failure.what());
+        fuzzFailure(__FILE__, __LINE__, "no Failure for a readable index");
+    }
+    fuzzSplitLine(bytes);
+    return 0;
+}
