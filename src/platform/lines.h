@@ -29,6 +29,9 @@ template <typename OnLine> void forEachLine(QStringView text, OnLine onLine) {
 // never occur inside another character, such as UTF-8, so that each line can be decoded alone.
 // onLine gets the bytes of each line without its break.
 template <typename OnLine> void forEachLine(QByteArrayView bytes, OnLine onLine) {
+    // An empty view may have no data at all, which memchr must not be given.
+    if (bytes.isEmpty())
+        return;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     auto find = [](const char* from, const char* to, char c) {
