@@ -37,12 +37,7 @@ void fuzzBody(const QByteArray& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        setProgramFolder(fuzzFolder());
-        DefaultDir = QStringLiteral("Notes\\");
-        return QDir().mkpath(fuzzFolder() + QStringLiteral("/Notes/Default"));
-    }();
-    FUZZ_CHECK(ready);
+    FUZZ_CHECK(fuzzStoreReady());
     try {
         fuzzBody(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     } catch (const Failure& failure) {

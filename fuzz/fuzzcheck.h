@@ -3,6 +3,9 @@
 // Shared by the fuzz targets and by their corpus replay. A broken invariant aborts, which
 // libFuzzer reports as a crash with the input that caused it and the replay as a failed test.
 
+#include "platform/programfolder.h"
+#include "settings/settings.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -59,6 +62,17 @@ inline const QString& fuzzFolder() {
         return dir.path();
     }();
     return path;
+}
+
+// Makes the fuzz folder the program folder, with the notes folder Notes\ holding the group
+// Default, once; true when that folder exists.
+inline bool fuzzStoreReady() {
+    static const bool ready = [] {
+        setProgramFolder(fuzzFolder());
+        DefaultDir = QStringLiteral("Notes\\");
+        return QDir().mkpath(fuzzFolder() + QStringLiteral("/Notes/Default"));
+    }();
+    return ready;
 }
 
 // Writes bytes to a file below the fuzz folder, creating its folders; a plain write, since
