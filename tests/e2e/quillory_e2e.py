@@ -680,8 +680,13 @@ def case_handover_tray(desktop, program):
                          lambda icon: program.second_start(first), "on a second start")
 
     icon = minimize_to_tray(desktop, program, window)
-    # The tray menu's "Add Note": Show Window, separator, Add Note.
+    # The tray menu's "Add Note": Show Window, separator, Add Note. The keys wait for the menu:
+    # pressed before it is on screen and has grabbed the keyboard, they would go nowhere.
+    shown = set(desktop.windows(window_class="^Quillory$"))
     desktop.click(icon, button=3)
+    wait_until("the tray menu to open",
+               lambda: set(desktop.windows(window_class="^Quillory$")) - shown)
+    time.sleep(0.3)
     desktop.key("Down", "Down", "Return")
     editor = desktop.wait_active(EDITOR_CAPTION, "the editor from the tray's Add Note")
     check(not desktop.windows(MAIN_CAPTION), "the main window came up with the tray's Add Note")
