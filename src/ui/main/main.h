@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
 class NoteListModel;
+class TForm2;
 
 // The main window: the toolbar and search box at the top, the active group's notes in the
 // middle, the status line at the bottom, the main menu and the tray icon.
@@ -81,9 +82,9 @@ public:
     QTableView* lv1 = nullptr;
     NoteListModel* lv1Model = nullptr;
     QLabel* pnl3 = nullptr;
-    QMenu* pm1 = nullptr;  // Groups drop-down
-    QMenu* pm2 = nullptr;  // tray menu
-    QMenu* pm3 = nullptr;  // the list's pop-up menu
+    QMenu* pm1 = nullptr; // Groups drop-down
+    QMenu* pm2 = nullptr; // tray menu
+    QMenu* pm3 = nullptr; // the list's pop-up menu
     QMenu* MovetoGroup1 = nullptr;
     QAction* View1 = nullptr;
     QAction* Delete1 = nullptr;
@@ -117,6 +118,7 @@ private:
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
+    void runEditor(TForm2& editor);
 
     bool m_shown = false;
 };

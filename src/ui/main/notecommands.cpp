@@ -73,9 +73,17 @@ QList<int> TQuilloryMF::selectedRowsTopFirst() const {
     return rows;
 }
 
+void TQuilloryMF::runEditor(TForm2& editor) {
+    editor.exec();
+    // Some window managers focus no window when the editor and its question close at once;
+    // the main window, when it is on screen, takes the focus back as the user expects.
+    if (isVisible() && !isMinimized())
+        activateWindow();
+}
+
 void TQuilloryMF::AddNotes() {
     TForm2 editor(this);
-    editor.exec();
+    runEditor(editor);
 }
 
 void TQuilloryMF::ViewNote() {
@@ -92,7 +100,7 @@ void TQuilloryMF::ViewNote() {
     CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
     const QStringList& note = Notes.at(NotePosition(CurrentNumber));
     editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
-    editor.exec();
+    runEditor(editor);
 }
 
 void TQuilloryMF::DeleteNote() {
