@@ -1,13 +1,14 @@
 #include "platform/heap.h"
 
-#if defined(__linux__)
+// Any C library header tells whether the library is glibc.
 #include <cstdint>
 #include <cstdlib>
+
+#if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
 namespace {
 // About what the list of a million notes takes.
 const std::size_t kListRoom = std::size_t(256) << 20;
@@ -37,9 +38,6 @@ void tuneHeap() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     reserveRoomWithLargePages();
 }
-#else
-void tuneHeap() {}
-#endif
 #else
 void tuneHeap() {}
 #endif

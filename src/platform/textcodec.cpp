@@ -10,7 +10,8 @@ QString decodeUtf16(const char* data, qsizetype size, bool bigEndian) {
     QChar* out = text.data();
     for (qsizetype i = 0; i < units; ++i) {
         const auto* unit = reinterpret_cast<const uchar*>(data + 2 * i);
-        out[i] = QChar(bigEndian ? qFromBigEndian<quint16>(unit) : qFromLittleEndian<quint16>(unit));
+        out[i] =
+            QChar(bigEndian ? qFromBigEndian<quint16>(unit) : qFromLittleEndian<quint16>(unit));
     }
     // A surrogate that is not half of a pair is no character: it could not be written back as
     // UTF-8.
@@ -41,13 +42,15 @@ QByteArray encodeUtf16(const QString& text, bool bigEndian) {
 }
 } // namespace
 
+QString decodeUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 DecodedText decodeMarkedText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        // Only the one mark goes: QString::fromUtf8 would drop a U+FEFF right after it too.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                         QStringDecoder::Flag::ConvertInitialBom);
-        return {decoder.decode(QByteArrayView(bytes).sliced(3)), TextEncoding::Utf8WithMark};
-    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {decodeUtf8(QByteArrayView(bytes).sliced(3)), TextEncoding::Utf8WithMark};
     if (bytes.startsWith("\xFF\xFE"))
         return {decodeUtf16(bytes.constData() + 2, bytes.size() - 2, false), TextEncoding::Utf16LE};
     if (bytes.startsWith("\xFE\xFF"))

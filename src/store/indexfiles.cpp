@@ -40,13 +40,7 @@ QString decodeField(QByteArrayView utf8) {
         seen |= uchar(c);
     if (seen < 0x80)
         return QString::fromLatin1(utf8.data(), utf8.size());
-    // QString::fromUtf8 drops a mark at the start, which inside a file stands for U+FEFF.
-    qsizetype marks = 0;
-    while (utf8.sliced(marks * kUtf8Mark.size()).startsWith(kUtf8Mark))
-        ++marks;
-    QString text(marks, QChar(0xFEFF));
-    text.append(QString::fromUtf8(utf8.sliced(marks * kUtf8Mark.size())));
-    return text;
+    return decodeUtf8(utf8);
 }
 
 QString decodeField(QStringView text) {

@@ -3,11 +3,11 @@
 #include "platform/failure.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "platform/textcodec.h"
 #include "store/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 // Turns every line break (CR LF, LF, lone CR) into the given one.
@@ -31,18 +31,16 @@ QString withLineBreaks(const QString& text, QLatin1String lineBreak) {
 
 void SaveNoteBody(const QString& group, const QString& id, const QString& text) {
     writeFileSafely(nativePath(noteBodyPath(group, id)),
-                    QByteArray("\xEF\xBB\xBF") + withLineBreaks(text, QLatin1String("\r\n")).toUtf8());
+                    QByteArray("\xEF\xBB\xBF") +
+                        withLineBreaks(text, QLatin1String("\r\n")).toUtf8());
 }
 
 QString LoadNoteBody(const QString& group, const QString& id) {
     QByteArray bytes = readWholeFile(nativePath(noteBodyPath(group, id)));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    // Only the one mark goes: a U+FEFF right after it is text (QString::fromUtf8 would drop
-    // it as well, and a saved text that starts with one would not load back).
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    return withLineBreaks(decoder.decode(bytes), QLatin1String("\n"));
+    // Only the one mark goes: a U+FEFF right after it is text.
+    return withLineBreaks(decodeUtf8(bytes), QLatin1String("\n"));
 }
 
 bool HasNoteBody(const QString& group, const QString& id) {
