@@ -54,34 +54,21 @@ void checkNoBreaks(const QString& entry) {
     FUZZ_CHECK(!entry.contains(QLatin1Char('\r')) && !entry.contains(QLatin1Char('\n')));
 }
 
-void checkSameRows(const NArray& got, const NArray& expected, const char* what) {
+// Fails with the first entry that differs when got is not expected; entries are rows or group
+// names, as noun says.
+template <typename Entry>
+void checkSameEntries(const QList<Entry>& got, const QList<Entry>& expected, const char* noun,
+                      const char* what) {
     if (got == expected)
         return;
-    std::fprintf(stderr, "%s: %lld rows, expected %lld\n", what, (long long)got.size(),
+    std::fprintf(stderr, "%s: %lld %ss, expected %lld\n", what, (long long)got.size(), noun,
                  (long long)expected.size());
+    const Entry none{QStringLiteral("<none>")};
     for (qsizetype i = 0; i < qMax(got.size(), expected.size()); ++i) {
-        const QStringList a = i < got.size() ? got[i] : QStringList{QStringLiteral("<none>")};
-        const QStringList b =
-            i < expected.size() ? expected[i] : QStringList{QStringLiteral("<none>")};
+        const Entry& a = i < got.size() ? got[i] : none;
+        const Entry& b = i < expected.size() ? expected[i] : none;
         if (a != b) {
-            std::fprintf(stderr, "row %lld: %s\n   expected %s\n", (long long)i,
-                         escaped(a).constData(), escaped(b).constData());
-            break;
-        }
-    }
-    fuzzFailure(__FILE__, __LINE__, what);
-}
-
-void checkSameGroups(const GArray& got, const GArray& expected, const char* what) {
-    if (got == expected)
-        return;
-    std::fprintf(stderr, "%s: %lld groups, expected %lld\n", what, (long long)got.size(),
-                 (long long)expected.size());
-    for (qsizetype i = 0; i < qMax(got.size(), expected.size()); ++i) {
-        const QString a = i < got.size() ? got[i] : QStringLiteral("<none>");
-        const QString b = i < expected.size() ? expected[i] : QStringLiteral("<none>");
-        if (a != b) {
-            std::fprintf(stderr, "group %lld: \"%s\"\n     expected \"%s\"\n", (long long)i,
+            std::fprintf(stderr, "%s %lld: %s\n   expected %s\n", noun, (long long)i,
                          escaped(a).constData(), escaped(b).constData());
             break;
         }
@@ -101,11 +88,12 @@ void fuzzNotesIndex(const QByteArray& bytes) {
         checkNoBreaks(row[1]);
         FUZZ_CHECK(!row[0].contains(QLatin1Char(':')));
     }
-    checkSameRows(rows, expected, "ReadNotesIndex differs from decoding the whole file");
+    checkSameEntries(rows, expected, "row", "ReadNotesIndex differs from decoding the whole file");
 
     WriteNotesIndex(kGroup, rows);
     if (rows.isEmpty() || !startsWithMark(rows[0][0]))
-        checkSameRows(ReadNotesIndex(kGroup), rows, "WriteNotesIndex then ReadNotesIndex");
+        checkSameEntries(ReadNotesIndex(kGroup), rows, "row",
+                         "WriteNotesIndex then ReadNotesIndex");
 }
 
 void fuzzGroupsIndex(const QByteArray& bytes) {
@@ -113,11 +101,12 @@ void fuzzGroupsIndex(const QByteArray& bytes) {
     const GArray groups = ReadGroupsIndex();
     for (const QString& group : groups)
         checkNoBreaks(group);
-    checkSameGroups(groups, referenceLines(bytes),
-                    "ReadGroupsIndex differs from decoding the whole file");
+    checkSameEntries(groups, referenceLines(bytes), "group",
+                     "ReadGroupsIndex differs from decoding the whole file");
     WriteGroupsIndex(groups);
     if (groups.isEmpty() || !startsWithMark(groups[0]))
-        checkSameGroups(ReadGroupsIndex(), groups, "WriteGroupsIndex then ReadGroupsIndex");
+        checkSameEntries(ReadGroupsIndex(), groups, "group",
+                         "WriteGroupsIndex then ReadGroupsIndex");
 }
 
 void fuzzSplitLine(const QByteArray& bytes) {
