@@ -156,8 +156,9 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
             processed.add(lv1Model, rows[i], CurrentNumber, position);
         }
     }
-    syncFileSystem(nativePath(groupFolderPath(target)));
     const QStringList ids = processed.ids();
+    if (!ids.isEmpty())
+        syncFileSystem(nativePath(groupFolderPath(target)));
     const Remaining remaining = withoutProcessed(processed);
     // The copies are listed in the target before the source lets go of the notes, and the
     // sources are deleted last: a crash at any point leaves every note listed with its body.
