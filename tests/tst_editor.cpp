@@ -59,6 +59,8 @@ private slots:
     void failedSaveKeepsTheText();
     void failedGeometryWriteKeepsOneNote();
     void unicodeAndLargeBodies();
+    void openAndSaveKeepsBytes_data();
+    void openAndSaveKeepsBytes();
     void menuEnabling();
     void menuCommands();
     void findFromSelection();
@@ -399,6 +401,49 @@ void TestEditor::unicodeAndLargeBodies() {
     });
     addNote(window, "line\nbreak", "");
     QCOMPARE(ReadNotesIndex("Default").last(), QStringList({"2", "line break"}));
+}
+
+void TestEditor::openAndSaveKeepsBytes_data() {
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("autoSave");
+    const QByteArray spaces = "10\xC2\xA0km, line\xE2\x80\xA8separator, \xEF\xBB\xBFmark";
+    const QByteArray rare =
+        "tab\tnul" + QByteArray(1, '\0') + "\xEF\xBF\xBE \xF0\x9F\x98\x80";
+    for (bool autoSave : {false, true}) {
+        const char* how = autoSave ? "closed with auto-save" : "Ctrl+S";
+        QTest::addRow("no-break space, %s", how)
+            << QByteArray("10\xC2\xA0km") << spaces << autoSave;
+        QTest::addRow("rare characters, %s", how) << rare << rare + "\r\nend" << autoSave;
+        QTest::addRow("long title, %s", how)
+            << QByteArray(100000, 't') << QByteArray("b") << autoSave;
+        QTest::addRow("blank lines, %s", how)
+            << QByteArray("t") << QByteArray("\r\n\r\nx\r\n\r\n") << autoSave;
+    }
+}
+
+// A note opened and saved without an edit is written back byte for byte.
+void TestEditor::openAndSaveKeepsBytes() {
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, autoSave);
+    TestFolder folder;
+    const QByteArray index = "1:" + title + "\r\n";
+    folder.write("Notes/Default/Index.txt", index);
+    folder.write("Notes/Default/1", kMark + body);
+    folder.write("Quillory.ini", autoSave ? "[Editor]\r\nAutoSave=1\r\n" : "");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    QCOMPARE(AutoSave, autoSave);
+    selectRows(window, {0});
+    runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
+        if (!autoSave)
+            pressCtrlS(editor.RichEdit1);
+        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
+    });
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + body);
 }
 
 void TestEditor::menuEnabling() {

@@ -5,6 +5,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "ui/editor/bodytext.h"
 #include "ui/editor/finddialog.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/main.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <limits>
 
 namespace {
 // Stands for a position the settings file does not hold.
@@ -76,6 +78,8 @@ void TForm2::buildLayout() {
     lbl1->setFont(editorFont(12, true));
     edt1 = new QLineEdit(pnl1);
     edt1->setFont(editorFont(11));
+    // A title read from an index may be longer than QLineEdit's default limit of 32,767.
+    edt1->setMaxLength(std::numeric_limits<int>::max());
     edt1->setAccessibleName(QStringLiteral("Title"));
     edt1->installEventFilter(this);
     lbl1->setBuddy(edt1);
@@ -206,7 +210,7 @@ void TForm2::textChanged() {
 
 void TForm2::Save() {
     const QString title = singleLine(edt1->text());
-    const QString body = RichEdit1->toPlainText();
+    const QString body = bodyText(RichEdit1);
     const QString group = ActiveGroupName();
     if (ViewMode) {
         const int position = NotePosition(CurrentNumber);
@@ -273,7 +277,7 @@ void TForm2::FormCloseQuery(bool& CanClose) {
 
 bool TForm2::FormClose() {
     return guarded(this, [this] {
-        if (AutoSave && (!edt1->text().isEmpty() || !RichEdit1->toPlainText().isEmpty()))
+        if (AutoSave && (!edt1->text().isEmpty() || !RichEdit1->document()->isEmpty()))
             Save();
         const bool savedBefore = NewNoteSaved;
         NewNoteSaved = false;
@@ -351,7 +355,7 @@ void TForm2::Find1Click() {
 void TForm2::dlgFind1Find() {
     const FindRequest request = dlgFind1->request();
     const QTextCursor selection = RichEdit1->textCursor();
-    const qsizetype found = findNext(RichEdit1->toPlainText(), request, selection.selectionStart(),
+    const qsizetype found = findNext(bodyText(RichEdit1), request, selection.selectionStart(),
                                      selection.selectionEnd() - selection.selectionStart());
     if (found < 0) {
         QApplication::beep();
