@@ -340,7 +340,7 @@ void TestEditor::escapeAsksLikeCloseButton() {
 
 void TestEditor::failedSaveKeepsTheText() {
     TestFolder folder;
-    QDir().mkpath(folder.path("Notes/Default/1"));
+    folder.write("Notes/Default", "a file where the group's folder belongs");
     folder.write("Quillory.ini", "[Editor]\r\nAutoSave=1\r\n");
     ScriptedPrompts prompts;
     TQuilloryMF window;

@@ -57,7 +57,7 @@ private slots:
     void deleteAsksFirst();
     void deleteRowsFourAndTwo();
     void deleteDuringSearchRepoints();
-    void deleteSkipsMissingBody();
+    void deleteOfMissingBodyRemovesItsRow();
     void failedIndexWriteKeepsListAndNotes();
     void moveGivesNewIds();
     void moveIntoGroupWithoutIndex();
@@ -127,7 +127,7 @@ void TestFrame::deleteDuringSearchRepoints() {
     QCOMPARE(Notes[NotePosition(1)][0], QString("2"));
 }
 
-void TestFrame::deleteSkipsMissingBody() {
+void TestFrame::deleteOfMissingBodyRemovesItsRow() {
     TestFolder folder;
     writeGroup(folder, "Default", {1, 2, 3});
     QFile::remove(folder.path("Notes/Default/2"));
@@ -137,10 +137,8 @@ void TestFrame::deleteSkipsMissingBody() {
     selectRows(window, {0, 1, 2});
     window.DeleteNote();
     QCOMPARE(prompts.kinds(), QStringList({"confirm"}));
-    QCOMPARE(shownRows(window), QStringList({"1 t2"}));
-    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("2:t2\r\n"));
-    // The kept row's selection stays at its list position, which the shorter list no longer has.
-    QCOMPARE(selectedRows(window), QList<int>());
+    QCOMPARE(shownRows(window), QStringList());
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray());
 }
 
 void TestFrame::failedIndexWriteKeepsListAndNotes() {

@@ -150,7 +150,7 @@ void TestHostile::hostileIdIsNeverAFileName() {
     window.btn3->click();
     window.pm3Popup();
     window.MovetoGroup1->actions()[1]->trigger();
-    QCOMPARE(prompts.kinds(), QStringList({"error", "confirm", "error"}));
+    QCOMPARE(prompts.kinds(), QStringList({"error", "confirm", "error", "error"}));
     QCOMPARE(folder.read("x"), QByteArray("canary"));
     QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("../../x:evil\r\n1:fine\r\n"));
     QVERIFY(!folder.exists("Notes/Work/1"));

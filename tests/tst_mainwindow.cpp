@@ -171,8 +171,14 @@ void TestMainWindow::addGroup_data() {
     QTest::newRow("cancelled") << "" << before << "";
     QTest::newRow("ASCII case duplicate")
         << "DEFAULT" << before << "Group with same name already exists.";
+    // Windows and FAT sticks keep these in one folder.
     QTest::newRow("non-ASCII case differs")
-        << "ärger" << QStringList({"Default", "Ärger", "ärger"}) << "";
+        << "ärger" << before << "Group with same name already exists.";
+    QTest::newRow("non-ASCII upper case")
+        << "ÄRGER" << before << "Group with same name already exists.";
+    QTest::newRow("index file name") << "index.TXT" << before << "refused";
+    QTest::newRow("256 UTF-16 units") << QString(256, 'a') << before << "refused";
+    QTest::newRow("300 bytes of UTF-8") << QString(100, QChar(0x4E00)) << before << "refused";
     QTest::newRow("path separator") << "a/b" << before << "refused";
     QTest::newRow("backslash") << "a\\b" << before << "refused";
     QTest::newRow("dot dot") << ".." << before << "refused";

@@ -18,7 +18,6 @@ private slots:
     void unsafeIdsAreRefused();
     void deleteNoteBody();
     void copyOverwritesTarget();
-    void hasNoteBody();
     void copyFailures_data();
     void copyFailures();
 };
@@ -116,8 +115,11 @@ void TestNoteBodies::deleteNoteBody() {
     QDir().mkpath(folder.path("Notes/Default/2"));
     QVERIFY(DeleteNoteBody("Default", "1"));
     QVERIFY(!folder.exists("Notes/Default/1"));
-    QVERIFY(!DeleteNoteBody("Default", "1"));
-    QVERIFY(!DeleteNoteBody("Default", "2"));
+    // A body that is already gone is what the caller wanted.
+    QVERIFY(DeleteNoteBody("Default", "1"));
+    QString reason;
+    QVERIFY(!DeleteNoteBody("Default", "2", &reason));
+    QVERIFY2(reason.contains(folder.path("Notes/Default/2")), qPrintable(reason));
     QVERIFY(folder.exists("Notes/Default/2"));
 }
 
@@ -128,17 +130,6 @@ void TestNoteBodies::copyOverwritesTarget() {
     QVERIFY(CopyNoteFile(notesFolder() + "Default\\1", notesFolder() + "Work\\11", false));
     QCOMPARE(folder.read("Notes/Work/11"), QByteArray("\xEF\xBB\xBF" "moved"));
     QCOMPARE(folder.read("Notes/Default/1"), QByteArray("\xEF\xBB\xBF" "moved"));
-}
-
-void TestNoteBodies::hasNoteBody() {
-    TestFolder folder;
-    folder.write("Notes/Default/1", "a");
-    QDir().mkpath(folder.path("Notes/Default/2"));
-    folder.write("Notes/x", "outside");
-    QVERIFY(HasNoteBody("Default", "1"));
-    QVERIFY(!HasNoteBody("Default", "2"));
-    QVERIFY(!HasNoteBody("Default", "3"));
-    QVERIFY(!HasNoteBody("Default", "../x"));
 }
 
 void TestNoteBodies::copyFailures_data() {

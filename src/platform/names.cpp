@@ -14,8 +14,11 @@ bool isReservedDeviceName(const QString& name) {
 } // namespace
 
 bool isPortableFolderName(const QString& name) {
-    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
+    constexpr qsizetype kLongest = 255;
+    if (name.isEmpty() || name.size() > kLongest || name.toUtf8().size() > kLongest ||
+        name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.front() == QLatin1Char(' ') ||
+        name.compare(QLatin1String("Index.txt"), Qt::CaseInsensitive) == 0)
         return false;
     for (const QChar c : name) {
         if (c.unicode() < 32 || c.unicode() == 127 || kForbidden.contains(c))
@@ -27,7 +30,9 @@ bool isPortableFolderName(const QString& name) {
     return !isReservedDeviceName(name);
 }
 
-QString forbiddenNameCharacters() { return QStringLiteral("\\ / : * ? \" < > |"); }
+QString forbiddenNameCharacters() {
+    return QStringLiteral("\\ / : * ? \" < > |");
+}
 
 bool isNoteId(const QString& id) {
     if (id.isEmpty())
@@ -37,4 +42,9 @@ bool isNoteId(const QString& id) {
             return false;
     }
     return true;
+}
+
+QString folderKey(const QString& name) {
+    // Upper-casing first folds "ß" and "SS" alike, which case folding alone keeps apart.
+    return name.normalized(QString::NormalizationForm_C).toUpper().toCaseFolded();
 }

@@ -2,11 +2,16 @@
 
 #include <QString>
 
-// Whether a name can be one folder name on every platform the notes folder may move to:
-// not empty, not "." or "..", none of \ / : * ? " < > | or control characters, no trailing dot
-// or space, no reserved device name (CON, NUL, COM1, ...; with or without an extension),
-// at most 255 characters.
+// Whether a name can be one group folder name on every platform the notes folder may move to:
+// not empty, not "." or "..", none of \ / : * ? " < > | or control characters, no leading
+// space, no trailing dot or space, no reserved device name (CON, NUL, COM1, ...; with or
+// without an extension), not the index file's name in any letter case, and at most 255 bytes
+// of UTF-8 and 255 UTF-16 units.
 bool isPortableFolderName(const QString& name);
+
+// The name as a file system that ignores letter case sees it: names that give the same key
+// are one folder on Windows, on FAT and exFAT sticks and on macOS.
+QString folderKey(const QString& name);
 
 // The characters a portable folder name may not hold, as told to the user.
 QString forbiddenNameCharacters();

@@ -10,9 +10,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
-bool isLink(const QFileInfo& info) { return info.isSymLink() || info.isJunction(); }
+// A group folder being removed is first renamed to this prefix and a random number: no group
+// can have such a name, so no group takes over a folder whose removal was cut short.
+const QString kRemovalPrefix = QStringLiteral(" removing ");
+
+bool isLink(const QFileInfo& info) {
+    return info.isSymLink() || info.isJunction();
+}
+
+void removeFile(const QString& path) {
+    if (QFile::remove(path))
+        return;
+#ifdef Q_OS_WIN
+    // A read-only file cannot be deleted on Windows until it is made writable. Elsewhere a
+    // file's mode does not stop its removal, and changing it would reach every hard link.
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    QFile::remove(path);
+#endif
+}
 
 void removeTree(const QString& folder) {
     const QFileInfoList entries = QDir(folder).entryInfoList(
@@ -22,12 +43,27 @@ void removeTree(const QString& folder) {
         if (!isLink(entry) && entry.isDir()) {
             removeTree(path);
         } else {
-            if (!isLink(entry))
-                QFile::setPermissions(path, entry.permissions() | QFileDevice::WriteOwner);
-            QFile::remove(path);
+            removeFile(path);
         }
     }
     QDir().rmdir(folder);
+}
+
+QString asideName() {
+    return kRemovalPrefix +
+           QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+}
+
+// Deletes what a removal cut short left behind.
+void finishGroupRemovals() {
+    const QFileInfoList entries =
+        QDir(nativePath(notesFolder()))
+            .entryInfoList({kRemovalPrefix + QLatin1Char('*')},
+                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (!isLink(entry))
+            removeTree(entry.absoluteFilePath());
+    }
 }
 
 bool namesAGroup(const QFileInfo& rootIndex) {
@@ -45,6 +81,7 @@ void CheckDefault() {
 }
 
 void EnsureGroupFolders() {
+    finishGroupRemovals();
     for (const QString& group : std::as_const(Groups)) {
         if (!isPortableFolderName(group))
             continue;
@@ -66,5 +103,11 @@ void CheckGroupFolder(const QString& group) {
 
 void RemoveGroupFolder(const QString& group) {
     CheckGroupFolder(group);
-    removeTree(nativePath(groupFolderPath(group)));
+    const QString folder = nativePath(groupFolderPath(group));
+    const QString aside = nativePath(notesFolder() + asideName());
+    errno = 0;
+    if (!QDir().rename(folder, aside))
+        fail(QStringLiteral("Cannot remove folder"), folder,
+             QString::fromLocal8Bit(std::strerror(errno)));
+    removeTree(aside);
 }

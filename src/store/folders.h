@@ -8,14 +8,18 @@
 void CheckDefault();
 
 // Creates the folder of every group in Groups that has none; failures go unreported and a group
-// whose name cannot be a folder name is passed over.
+// whose name cannot be a folder name is passed over. Finishes first the removals of group
+// folders that were cut short.
 void EnsureGroupFolders();
 
 // Throws a Failure unless the group's folder exists as a folder (a link is refused by the
 // path itself).
 void CheckGroupFolder(const QString& group);
 
-// Deletes a group folder and everything in it. Throws a Failure when the folder does not
-// exist or is a link; entries that resist deletion are passed over. Links inside are removed
-// as links: nothing outside the folder is touched.
+// Deletes a group folder and everything in it. The folder is first renamed aside, under a name
+// no group can have, so that a removal cut short never leaves part of a group for a new group
+// of the same name to take over; EnsureGroupFolders deletes what is left. Throws a Failure
+// when the folder does not exist, is a link or cannot be renamed; entries that resist deletion
+// are passed over. Links inside are removed as links: nothing outside the folder is touched,
+// and no file's permissions change.
 void RemoveGroupFolder(const QString& group);

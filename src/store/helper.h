@@ -1,8 +1,10 @@
 #pragma once
 
 // The notes store: its files, the loaded lists and the routines that read and write them.
+#include "store/changes.h"
 #include "store/folders.h"
 #include "store/indexfiles.h"
 #include "store/notebodies.h"
+#include "store/noteids.h"
 #include "store/paths.h"
 #include "store/state.h"

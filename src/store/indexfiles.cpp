@@ -2,13 +2,10 @@
 
 #include "platform/failure.h"
 #include "platform/lines.h"
-#include "platform/names.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
 #include "platform/textcodec.h"
 #include "store/paths.h"
-
-#include <QFileInfo>
 
 #include <cstring>
 #include <vector>
@@ -121,6 +118,13 @@ private:
 };
 } // namespace
 
+namespace {
+void refuseIfChanged(const QString& path, const FileStamp* expected) {
+    if (expected && fileStamp(path) != *expected)
+        throw IndexChanged(path);
+}
+} // namespace
+
 QStringList SplitLine(QStringView line, QChar separator) {
     const qsizetype at = line.indexOf(separator);
     if (at < 0)
@@ -128,14 +132,22 @@ QStringList SplitLine(QStringView line, QChar separator) {
     return {line.left(at).toString(), line.mid(at + 1).toString()};
 }
 
-GArray ReadGroupsIndex() {
+IndexChanged::IndexChanged(const QString& path)
+    : Failure(QStringLiteral("\"%1\" was changed outside Quillory since it was read.").arg(path)) {}
+
+GArray ReadGroupsIndex(FileStamp* stamp) {
+    const QString path = rootIndexPath();
+    if (stamp)
+        *stamp = fileStamp(nativePath(path));
     GArray groups;
-    forEachIndexLine(rootIndexPath(), [&](auto line) { groups.append(decodeField(line)); });
+    forEachIndexLine(path, [&](auto line) { groups.append(decodeField(line)); });
     return groups;
 }
 
-void WriteGroupsIndex(const GArray& groups) {
-    writeFileSafely(nativePath(rootIndexPath()), [&](const PutBytes& put) {
+FileStamp WriteGroupsIndex(const GArray& groups, const FileStamp* expected) {
+    const QString path = nativePath(rootIndexPath());
+    refuseIfChanged(path, expected);
+    writeFileSafely(path, [&](const PutBytes& put) {
         IndexWriter out(put);
         for (const QString& group : groups) {
             out.field(group);
@@ -143,19 +155,25 @@ void WriteGroupsIndex(const GArray& groups) {
         }
         out.flush();
     });
+    return fileStamp(path);
 }
 
-NArray ReadNotesIndex(const QString& group) {
+NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
     const QString path = groupIndexPath(group);
+    const FileStamp before = fileStamp(nativePath(path));
+    if (stamp)
+        *stamp = before;
     NArray rows;
-    if (!QFileInfo::exists(nativePath(path)))
+    if (!before.exists)
         return rows;
     forEachIndexLine(path, [&](auto line) { rows.append(splitRow(line)); });
     return rows;
 }
 
-void WriteNotesIndex(const QString& group, const NArray& rows) {
-    writeFileSafely(nativePath(groupIndexPath(group)), [&](const PutBytes& put) {
+FileStamp WriteNotesIndex(const QString& group, const NArray& rows, const FileStamp* expected) {
+    const QString path = nativePath(groupIndexPath(group));
+    refuseIfChanged(path, expected);
+    writeFileSafely(path, [&](const PutBytes& put) {
         IndexWriter out(put);
         for (const QStringList& row : rows) {
             out.field(row[0]);
@@ -165,20 +183,5 @@ void WriteNotesIndex(const QString& group, const NArray& rows) {
         }
         out.flush();
     });
-}
-
-QString NextNoteId(const NArray& rows, const QString& group) {
-    if (rows.isEmpty())
-        return QStringLiteral("1");
-    const QString& last = rows.last()[0];
-    bool ok = false;
-    const qulonglong id = last.toULongLong(&ok);
-    if (isNoteId(last) && ok && id != ~qulonglong(0))
-        return QString::number(id + 1);
-    const QString index = group.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" in \"%1\"").arg(nativePath(groupIndexPath(group)));
-    throw Failure(QStringLiteral("Cannot give the note a new id: the last note id%1, \"%2\", is "
-                                 "not a number.")
-                      .arg(index, last));
+    return fileStamp(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/failure.h"
+#include "platform/filestamp.h"
 #include "store/state.h"
 
 #include <QStringView>
@@ -12,16 +14,23 @@
 // without the separator gives an empty [0] and the whole line as [1].
 QStringList SplitLine(QStringView line, QChar separator);
 
+// Another program may change an index while its list is loaded. A reader hands out the stamp
+// the file had before it was read; a writer given the stamp of the list's source refuses with
+// IndexChanged when the file no longer has it, so that a list older than the file never
+// replaces it. Writers give the stamp of the file they wrote.
+
+// A write refused because the index is no longer the file its list came from.
+class IndexChanged : public Failure {
+public:
+    explicit IndexChanged(const QString& path);
+};
+
 // The group names of the root index. Throws a Failure when it cannot be read.
-GArray ReadGroupsIndex();
-void WriteGroupsIndex(const GArray& groups);
+GArray ReadGroupsIndex(FileStamp* stamp = nullptr);
+FileStamp WriteGroupsIndex(const GArray& groups, const FileStamp* expected = nullptr);
 
 // The note rows of a group's index; empty when the group has no index yet.
-NArray ReadNotesIndex(const QString& group);
+NArray ReadNotesIndex(const QString& group, FileStamp* stamp = nullptr);
 // Rewrites a group's index from fields [0] and [1] of every row.
-void WriteNotesIndex(const QString& group, const NArray& rows);
-
-// The id for a row appended to the rows: "1" for none, else the last row's id plus one.
-// Throws a Failure when the last row's id is not a number; the error names the index of the
-// group the rows come from, when one is given.
-QString NextNoteId(const NArray& rows, const QString& group = QString());
+FileStamp WriteNotesIndex(const QString& group, const NArray& rows,
+                          const FileStamp* expected = nullptr);

@@ -1,13 +1,13 @@
 #include "store/notebodies.h"
 
 #include "platform/failure.h"
+#include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
 #include "platform/textcodec.h"
 #include "store/paths.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 // Turns every line break (CR LF, LF, lone CR) into the given one.
@@ -43,30 +43,34 @@ QString LoadNoteBody(const QString& group, const QString& id) {
     return withLineBreaks(decodeUtf8(bytes), QLatin1String("\n"));
 }
 
-bool HasNoteBody(const QString& group, const QString& id) {
+bool DeleteNoteBody(const QString& group, const QString& id, QString* reason) {
     try {
-        return QFileInfo(nativePath(noteBodyPath(group, id))).isFile();
-    } catch (const Failure&) {
-        return false;
+        const QString path = nativePath(noteBodyPath(group, id));
+        if (!fileStamp(path).exists)
+            return true;
+        QFile file(path);
+        if (file.remove())
+            return true;
+        if (reason)
+            *reason = QStringLiteral("Cannot delete file \"%1\": %2").arg(path, file.errorString());
+    } catch (const Failure& failure) {
+        if (reason)
+            *reason = failure.text();
     }
+    return false;
 }
 
-bool DeleteNoteBody(const QString& group, const QString& id) {
+bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists,
+                  QString* reason) {
     try {
-        return QFile::remove(nativePath(noteBodyPath(group, id)));
-    } catch (const Failure&) {
-        return false;
-    }
-}
-
-bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists) {
-    const QString from = nativePath(source);
-    const QString to = nativePath(target);
-    if ((failIfExists && QFileInfo::exists(to)) || !QFileInfo(from).isFile())
-        return false;
-    try {
+        const QString from = nativePath(source);
+        const QString to = nativePath(target);
+        if (failIfExists && fileStamp(to).exists)
+            fail(QStringLiteral("Cannot copy to file"), to, QStringLiteral("The file exists"));
         writeFileSyncedLater(to, readWholeFile(from));
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        if (reason)
+            *reason = failure.text();
         return false;
     }
     return true;

@@ -10,13 +10,13 @@ void SaveNoteBody(const QString& group, const QString& id, const QString& text);
 // The text of a note's body file; CR LF, LF and a lone CR each end a line. Throws a Failure
 // naming the file when it cannot be read.
 QString LoadNoteBody(const QString& group, const QString& id);
-// Whether a note's body file exists as a file (false for an id that cannot be a file name).
-bool HasNoteBody(const QString& group, const QString& id);
-// Deletes a note's body file; true when it was deleted.
-bool DeleteNoteBody(const QString& group, const QString& id);
+// Deletes a note's body file; true when it is gone, also when it was not there. Otherwise
+// reason, when given, tells why it could not be deleted.
+bool DeleteNoteBody(const QString& group, const QString& id, QString* reason = nullptr);
 // Copies a note's body file to the target path, replacing a file there unless failIfExists;
-// true when the copy is complete. Paths are "\"-separated. The copy is durable once
-// syncFileSystem has run, so that many copies cost one sync: a move copies, syncs, rewrites
-// the indexes and only then deletes the sources, so that neither a crash nor a power cut in
-// between leaves a listed note without its body.
-bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists);
+// true when the copy is complete, else reason, when given, tells why. Paths are "\"-separated. The
+// copy is durable once syncFileSystem has run, so that many copies cost one sync: a move copies,
+// syncs, rewrites the indexes and only then deletes the sources, so that neither a crash nor a
+// power cut in between leaves a listed note without its body.
+bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists,
+                  QString* reason = nullptr);

@@ -14,7 +14,9 @@ QString notesFolder() {
     return programFolder() + DefaultDir;
 }
 
-QString rootIndexPath() { return notesFolder() + QStringLiteral("Index.txt"); }
+QString rootIndexPath() {
+    return notesFolder() + QStringLiteral("Index.txt");
+}
 
 QString groupFolderPath(const QString& group) {
     if (!isPortableFolderName(group))

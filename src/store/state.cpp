@@ -16,6 +16,8 @@ bool EditorOpen = false;
 bool Modified = false;
 bool PasteOnShow = false;
 bool WasMaximized = false;
+FileStamp NotesStamp;
+FileStamp GroupsStamp;
 
 void changeNotes(const std::function<void()>& change) {
     if (SearchActive) {

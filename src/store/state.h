@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -25,6 +27,11 @@ extern bool EditorOpen;   // an editor window has been shown and not yet destroy
 extern bool Modified;     // the editor's title or body changed since the last save
 extern bool PasteOnShow;  // the next editor shown pastes the clipboard's text
 extern bool WasMaximized; // the main window was maximized when last normal or maximized
+
+// The stamps of the files Notes and Groups were last read from or written to, so that a list
+// older than its file is never written over it.
+extern FileStamp NotesStamp;  // the active group's index
+extern FileStamp GroupsStamp; // the root index
 
 // Changes Notes in place through change, which must not throw. While no search runs,
 // ShownNotes shares Notes' rows, and changing Notes would first copy every row for ShownNotes

@@ -81,7 +81,8 @@ void expectEveryNoteWhole(const QString& programFolder) {
         }();
         QVERIFY2(index.isEmpty() || index.endsWith("\r\n"), qPrintable(group + ": " + index.right(40)));
         for (const QStringList& row : ReadNotesIndex(group)) {
-            QVERIFY2(HasNoteBody(group, row[0]), qPrintable(group + " lists " + row.join(':')));
+            QVERIFY2(QFileInfo(programFolder + "/Notes/" + group + "/" + row[0]).isFile(),
+                     qPrintable(group + " lists " + row.join(':')));
             const QString body = LoadNoteBody(group, row[0]);
             QVERIFY2(body.startsWith("body ") && body.endsWith("end"),
                      qPrintable(group + '/' + row[0] + " is cut: " + body.right(20)));
@@ -176,6 +177,11 @@ void TestCrash::failingSync() {
     if (fiuRun.isEmpty())
         QFAIL("fiu-run (Debian package fiu-utils) is not installed");
     QTemporaryDir folder;
+    // The store exists: a start that cannot create it has nothing to show.
+    QDir().mkpath(folder.path() + "/Notes");
+    QFile rootIndex(folder.path() + "/Notes/Index.txt");
+    QVERIFY(rootIndex.open(QIODevice::WriteOnly) && rootIndex.write("Default\r\n") == 9);
+    rootIndex.close();
     const DriverRun run =
         runSteps(folder.path(), 5, 120,
                  {fiuRun, "-x", "-c", "enable_random name=posix/io/sync/fsync,probability=0.1"});

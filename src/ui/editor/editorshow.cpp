@@ -212,25 +212,30 @@ void TForm2::Save() {
     const QString title = singleLine(edt1->text());
     const QString body = bodyText(RichEdit1);
     const QString group = ActiveGroupName();
-    if (ViewMode) {
-        const int position = NotePosition(CurrentNumber);
+    // Another program may have changed the group since the list was read: the note goes into
+    // the list as the file holds it now, so that nothing added there is lost.
+    if (NotesIndexChanged(group))
+        m_main->reloadNotesKeepingView();
+    const int position = notePosition();
+    if (position >= 0) {
         changeNotes([&] { Notes[position][1] = title; });
-        if (SearchActive)
-            ShownNotes[CurrentNumber - 1][1] = title;
-        SaveNoteBody(group, Notes.at(position).at(0), body);
-        WriteNotesIndex(group, Notes);
-        m_main->FillTListView(false);
-    } else if (NewNoteSaved) {
-        changeNotes([&] { Notes.last()[1] = title; });
-        SaveNoteBody(group, Notes.constLast().at(0), body);
-        WriteNotesIndex(group, Notes);
-        m_main->FillTListView(true);
+        if (SearchActive) {
+            for (QStringList& row : ShownNotes) {
+                if (row.at(2).toInt() == position)
+                    row[1] = title;
+            }
+        }
+        SaveNoteBody(group, noteId, body);
+        WriteNotesIndex(group, Notes, &NotesStamp);
+        noteTitle = title;
+        m_main->FillTListView(!ViewMode);
     } else {
+        // A new note, or a viewed one that another program removed meanwhile.
         const QString id = NextNoteId(Notes, group);
         changeNotes([&] { Notes.append({id, title}); });
         try {
             SaveNoteBody(group, id, body);
-            WriteNotesIndex(group, Notes);
+            WriteNotesIndex(group, Notes, &NotesStamp);
         } catch (...) {
             // The note reached no index: its row must not be written later with other notes.
             changeNotes([] { Notes.removeLast(); });
@@ -238,11 +243,33 @@ void TForm2::Save() {
         }
         // Set before the reload, so that a failed reload cannot make the next save append the
         // same note once more.
+        noteId = id;
+        noteTitle = title;
         NewNoteSaved = true;
         m_main->FillTListView(true);
     }
     btn1->setText(QStringLiteral("Save"));
     Modified = false;
+}
+
+int TForm2::notePosition() const {
+    if (noteId.isEmpty())
+        return -1;
+    // Where the note was listed when the editor opened or last saved, unless a reload moved it.
+    const int likely = ViewMode && CurrentNumber >= 1 && CurrentNumber <= ShownNotes.size()
+                           ? NotePosition(CurrentNumber)
+                           : int(Notes.size()) - 1;
+    const auto isTheNote = [this](int position) {
+        const QStringList& row = Notes.at(position);
+        return row.at(0) == noteId && row.at(1) == noteTitle;
+    };
+    if (likely >= 0 && likely < Notes.size() && isTheNote(likely))
+        return likely;
+    for (int position = int(Notes.size()) - 1; position >= 0; --position) {
+        if (isTheNote(position))
+            return position;
+    }
+    return -1;
 }
 
 void TForm2::saveWithReport() {

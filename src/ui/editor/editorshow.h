@@ -24,6 +24,12 @@ public:
     // or appends a new note. Throws a Failure when a file cannot be written.
     void Save();
 
+    // The row of the note in the editor, as the index lists it: the viewed note, or the new note
+    // once saved; an empty id before. Saves find the note by it, wherever a reload has put its
+    // row; a row of that id with another title is another program's note.
+    QString noteId;
+    QString noteTitle;
+
     QWidget* pnl1 = nullptr;
     QLabel* lbl1 = nullptr;
     QLineEdit* edt1 = nullptr;      // title
@@ -66,6 +72,7 @@ private:
     void Find1Click();
     void dlgFind1Find();
     void saveWithReport();
+    int notePosition() const;
 
     TQuilloryMF* m_main;
     bool m_shown = false;

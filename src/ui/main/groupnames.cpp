@@ -29,7 +29,8 @@ QString menuCaption(const QString& name) {
 QString refusedGroupNameText(const QString& name) {
     return QStringLiteral("\"%1\" cannot be the name of a group, because each group is kept in a "
                           "folder of its name.\nA group name may not hold the characters %2 or "
-                          "control characters, may not end with a dot or a space, and may not be "
-                          "\".\", \"..\" or a device name such as CON, NUL, COM1 or LPT1.")
+                          "control characters, may not begin with a space or end with a dot or a "
+                          "space, may not be longer than 255 bytes, and may not be \".\", "
+                          "\"..\", \"Index.txt\" or a device name such as CON, NUL, COM1 or LPT1.")
         .arg(name, forbiddenNameCharacters());
 }

@@ -1,20 +1,27 @@
 #include "ui/main/main.h"
 
+#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/names.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/uppercase.h"
 #include "store/helper.h"
 #include "ui/main/groupnames.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
 void TQuilloryMF::FillGroupMenu() {
-    Groups = ReadGroupsIndex();
+    Groups = ReadGroupsIndex(&GroupsStamp);
     if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
         ActiveGroup = 0;
+    rebuildGroupMenu();
+}
+
+void TQuilloryMF::rebuildGroupMenu() {
     pm1->clear();
     for (int i = 0; i < Groups.size(); ++i) {
         QAction* entry = pm1->addAction(menuCaption(Groups[i]));
@@ -44,12 +51,14 @@ void TQuilloryMF::GroupMenuClick(QAction* sender) {
 }
 
 void TQuilloryMF::AddGroup() {
+    if (reloadedAfterOutsideChange())
+        return;
     const QString name = trimmedName(
         prompts().askText(this, QStringLiteral("Group+"), QStringLiteral("Enter group name.")));
     if (name.isEmpty())
         return;
     for (const QString& group : std::as_const(Groups)) {
-        if (asciiLower(group) == asciiLower(name)) {
+        if (folderKey(group) == folderKey(name)) {
             prompts().inform(this, QStringLiteral("Info"),
                              QStringLiteral("Group with same name already exists."));
             return;
@@ -62,9 +71,13 @@ void TQuilloryMF::AddGroup() {
     const int previousGroup = ActiveGroup;
     Groups.append(name);
     ActiveGroup = int(Groups.size()) - 1;
-    EnsureGroupFolders();
     try {
-        WriteGroupsIndex(Groups);
+        EnsureGroupFolders();
+        const QString folder = nativePath(groupFolderPath(name));
+        if (!QFileInfo(folder).isDir())
+            fail(QStringLiteral("Cannot create folder"), folder,
+                 QStringLiteral("The file system refused it"));
+        WriteGroupsIndex(Groups, &GroupsStamp);
     } catch (...) {
         // The group is not in the root index: the lists stay as the menu and the disk show them.
         Groups.removeLast();
@@ -76,15 +89,16 @@ void TQuilloryMF::AddGroup() {
 }
 
 void TQuilloryMF::RemoveGroup() {
+    if (reloadedAfterOutsideChange())
+        return;
     const QString name = trimmedName(asciiLower(
         prompts().askText(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."))));
     if (name.isEmpty() || name == QLatin1String("default"))
         return;
-    const qsizetype found = std::find_if(Groups.cbegin(), Groups.cend(),
-                                         [&](const QString& group) {
-                                             return asciiLower(group) == name;
-                                         }) -
-                            Groups.cbegin();
+    const qsizetype found =
+        std::find_if(Groups.cbegin(), Groups.cend(),
+                     [&](const QString& group) { return asciiLower(group) == name; }) -
+        Groups.cbegin();
     if (found == Groups.size())
         return;
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
@@ -96,7 +110,7 @@ void TQuilloryMF::RemoveGroup() {
     // The root index lets go of the group before its folder goes, so that a crash in between
     // leaves a folder that nothing lists, never a listed group without its notes; the lists
     // change once the root index has.
-    WriteGroupsIndex(remaining);
+    WriteGroupsIndex(remaining, &GroupsStamp);
     Groups = remaining;
     if (ActiveGroup == Groups.size())
         --ActiveGroup;

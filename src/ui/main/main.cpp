@@ -8,6 +8,7 @@
 #include "store/helper.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
+#include "ui/main/storewatcher.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -50,13 +51,15 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     buildMainMenu();
     buildPopupMenus();
     buildTray();
+    storeWatcher = new StoreWatcher(this);
+    connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::storeChanged);
     setMinimumWidth(kMinimumWidth);
     resize(984, 641 + menuBar()->sizeHint().height());
     FormCreate();
 }
 
 std::function<void()> TQuilloryMF::command(void (TQuilloryMF::*method)()) {
-    return [this, method] { guarded(this, [this, method] { (this->*method)(); }); };
+    return [this, method] { runCommand([this, method] { (this->*method)(); }); };
 }
 
 QToolButton* TQuilloryMF::addToolButton(const QString& caption, int image) {

@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
 class NoteListModel;
+class StoreWatcher;
 class TForm2;
 
 // The main window: the toolbar and search box at the top, the active group's notes in the
@@ -31,6 +32,16 @@ public:
     // IgnoreSearchActive the search box is emptied and every note is listed.
     void FillTListView(bool IgnoreSearchActive);
     void HandleComponentsWidth();
+
+    // Changes another program made to the store.
+    enum class StoreChange { None, Groups, Notes };
+    // Reloads what another program changed: the groups, when the root index changed, with the
+    // active group kept by its name; the active group's notes, with the search and the
+    // selection kept on the same notes. Tells what it reloaded.
+    StoreChange followStoreChanges();
+    // Reloads the active group's notes; a search runs again over them and the selection stays
+    // on the same notes.
+    void reloadNotesKeepingView();
 
     // Groups.
     // Reloads Groups from the root index and rebuilds the Groups drop-down and the status line.
@@ -89,6 +100,7 @@ public:
     QAction* View1 = nullptr;
     QAction* Delete1 = nullptr;
     QSystemTrayIcon* trycn1 = nullptr;
+    StoreWatcher* storeWatcher = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -103,8 +115,20 @@ private:
     void buildPopupMenus();
     void buildTray();
     QToolButton* addToolButton(const QString& caption, int image);
-    // A slot that runs a command of this window through the error guard.
+    // A slot that runs a command of this window through runCommand.
     std::function<void()> command(void (TQuilloryMF::*method)());
+    // Runs a command through the error guard. A command that found an index changed by
+    // another program when it came to write it ends with the list reloaded and the user told.
+    void runCommand(const std::function<void()>& body);
+    // For a command that changes the store: when another program changed the root index or
+    // the active group's index, reloads them, tells the user and returns true; the command
+    // then does nothing, and the user repeats it on what the list now shows.
+    bool reloadedAfterOutsideChange();
+    void tellReloaded(StoreChange change);
+    // The watcher's news, taken when no command runs.
+    void storeChanged();
+    void watchStore();
+    void rebuildGroupMenu();
 
     void FormCreate();
     void FormShow();

@@ -9,8 +9,10 @@
 #include "ui/main/groupnames.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/rowremoval.h"
+#include "ui/main/selectednotes.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,20 +26,19 @@ namespace {
 struct Processed {
     QList<int> notePositions;  // in Notes, before the command
     QList<int> shownPositions; // in ShownNotes
-    QItemSelection listRows;
 
-    void add(const QAbstractItemModel* model, int row, int number, int position) {
+    void add(int number, int position) {
         notePositions.append(position);
         shownPositions.append(number - 1);
-        listRows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
     }
 
-    // The ids of the processed notes.
-    QStringList ids() const {
-        QStringList result;
-        for (int position : notePositions)
-            result.append(Notes.at(position).at(0));
-        return result;
+    // Drops the processed notes whose positions in Notes are given.
+    void drop(const QList<int>& positions) {
+        for (int position : positions) {
+            const qsizetype at = notePositions.indexOf(position);
+            notePositions.removeAt(at);
+            shownPositions.removeAt(at);
+        }
     }
 };
 
@@ -58,6 +59,38 @@ Remaining withoutProcessed(const Processed& processed) {
     removeRows(remaining.shown, processed.shownPositions);
     repointResults(remaining.shown, processed.notePositions);
     return remaining;
+}
+
+// A note that a delete or a move could not finish, and why.
+struct Unfinished {
+    int position; // in Notes, before the command
+    QString reason;
+};
+
+// One message for every note a command could not finish.
+QString unfinishedText(const QString& what, const QList<Unfinished>& unfinished) {
+    constexpr qsizetype kNamed = 10;
+    QString text = QStringLiteral("%1 %2 note(s):").arg(what).arg(unfinished.size());
+    for (qsizetype i = 0; i < std::min(kNamed, unfinished.size()); ++i)
+        text += QStringLiteral("\n\"%1\": %2")
+                    .arg(Notes.at(unfinished[i].position).at(1), unfinished[i].reason);
+    if (unfinished.size() > kNamed)
+        text += QStringLiteral("\n... and %1 more.").arg(unfinished.size() - kNamed);
+    return text;
+}
+
+QList<int> positionsOf(const QList<Unfinished>& unfinished) {
+    QList<int> positions;
+    for (const Unfinished& note : unfinished)
+        positions.append(note.position);
+    return positions;
+}
+
+SelectedNotes notesAt(const QList<int>& positions) {
+    SelectedNotes notes;
+    for (int position : positions)
+        notes.add(Notes.at(position));
+    return notes;
 }
 } // namespace
 
@@ -99,13 +132,15 @@ void TQuilloryMF::ViewNote() {
     editor.edt1->setText(NoteListModel::lv1Data(row, 1));
     CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
     const QStringList& note = Notes.at(NotePosition(CurrentNumber));
+    editor.noteId = note[0];
+    editor.noteTitle = note[1];
     editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
     runEditor(editor);
 }
 
 void TQuilloryMF::DeleteNote() {
     const QList<int> rows = selectedRowsTopFirst();
-    if (rows.isEmpty())
+    if (rows.isEmpty() || reloadedAfterOutsideChange())
         return;
     if (!prompts().confirm(this,
                            QStringLiteral("Do you Really want to \n delete selected note(s)?")))
@@ -116,27 +151,44 @@ void TQuilloryMF::DeleteNote() {
     for (int row : rows) {
         CurrentNumber = count - row;
         const int position = NotePosition(CurrentNumber);
-        if (HasNoteBody(group, Notes.at(position).at(0)))
-            processed.add(lv1Model, row, CurrentNumber, position);
+        // An id that cannot be a file name stops the command before anything is written.
+        noteBodyPath(group, Notes.at(position).at(0));
+        processed.add(CurrentNumber, position);
     }
-    const QStringList ids = processed.ids();
-    const Remaining remaining = withoutProcessed(processed);
+    Remaining remaining = withoutProcessed(processed);
     // The index lets go of the notes before their files go, so that a crash in between leaves
     // files that nothing lists, never a listed note without its body. Notes changes only once
     // the index has: after a failed write the list still matches Notes and the disk.
-    WriteNotesIndex(group, remaining.notes);
+    NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
+    QList<Unfinished> kept;
+    for (int position : unlistedIn(remaining.notes, processed.notePositions)) {
+        QString reason;
+        if (!DeleteNoteBody(group, Notes.at(position).at(0), &reason))
+            kept.append({position, reason});
+    }
+    // A note whose body could not go stays listed, and stays selected.
+    if (!kept.isEmpty()) {
+        processed.drop(positionsOf(kept));
+        remaining = withoutProcessed(processed);
+        NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
+    }
+    const SelectedNotes stillSelected = notesAt(positionsOf(kept));
+    const QString report = unfinishedText(QStringLiteral("Could not delete"), kept);
     Notes = remaining.notes;
-    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
-    for (const QString& id : ids)
-        DeleteNoteBody(group, id);
     ShownNotes = remaining.shown;
     FillTListView(false);
+    selectNotes(lv1, stillSelected);
+    if (!kept.isEmpty())
+        prompts().showError(this, report);
 }
 
 void TQuilloryMF::MoveToGroupClick(QAction* sender) {
+    if (reloadedAfterOutsideChange())
+        return;
     const QString source = ActiveGroupName();
     const QString target = Groups.value(sender->data().toInt());
-    NArray targetNotes = ReadNotesIndex(target);
+    FileStamp targetStamp;
+    NArray targetNotes = ReadNotesIndex(target, &targetStamp);
     const QList<int> rows = selectedRowsTopFirst();
     const int count = int(ShownNotes.size());
 
@@ -147,29 +199,53 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
         sourcePaths.append(noteBodyPath(source, Notes.at(NotePosition(count - row)).at(0)));
 
     Processed processed;
+    QList<Unfinished> unfinished;
+    QStringList copies;
+    quint64 largest = largestNoteId(targetNotes);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         CurrentNumber = count - rows[i];
         const int position = NotePosition(CurrentNumber);
-        const QString id = NextNoteId(targetNotes, target);
-        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false)) {
+        const QString id = NextNoteId(targetNotes, target, largest);
+        QString reason;
+        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false, &reason)) {
             targetNotes.append({id, Notes.at(position).at(1)});
-            processed.add(lv1Model, rows[i], CurrentNumber, position);
+            largest = id.toULongLong();
+            processed.add(CurrentNumber, position);
+            copies.append(nativePath(noteBodyPath(target, id)));
+        } else {
+            unfinished.append({position, reason});
         }
     }
-    const QStringList ids = processed.ids();
-    if (!ids.isEmpty())
-        syncFileSystem(nativePath(groupFolderPath(target)));
     const Remaining remaining = withoutProcessed(processed);
     // The copies are listed in the target before the source lets go of the notes, and the
     // sources are deleted last: a crash at any point leaves every note listed with its body.
-    WriteNotesIndex(target, targetNotes);
-    WriteNotesIndex(source, remaining.notes);
+    try {
+        if (!copies.isEmpty())
+            syncFileSystem(nativePath(groupFolderPath(target)));
+        WriteNotesIndex(target, targetNotes, &targetStamp);
+    } catch (...) {
+        // Copies that no index lists go again; a write that failed only after it replaced the
+        // file (its folder's sync) lists them.
+        if (fileStamp(nativePath(groupIndexPath(target))) == targetStamp) {
+            for (const QString& copy : std::as_const(copies))
+                QFile::remove(copy);
+        }
+        throw;
+    }
+    NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
+    for (int position : unlistedIn(remaining.notes, processed.notePositions)) {
+        QString reason;
+        if (!DeleteNoteBody(source, Notes.at(position).at(0), &reason))
+            unfinished.append({position, QStringLiteral("moved, but %1").arg(reason)});
+    }
+    const SelectedNotes notMoved = notesAt(positionsOf(unfinished));
+    const QString report = unfinishedText(QStringLiteral("Could not move"), unfinished);
     Notes = remaining.notes;
-    lv1->selectionModel()->select(processed.listRows, QItemSelectionModel::Deselect);
-    for (const QString& id : ids)
-        DeleteNoteBody(source, id);
     ShownNotes = remaining.shown;
     FillTListView(false);
+    selectNotes(lv1, notMoved);
+    if (!unfinished.isEmpty())
+        prompts().showError(this, report);
 }
 
 void TQuilloryMF::pm3Popup() {
@@ -182,7 +258,7 @@ void TQuilloryMF::pm3Popup() {
         entry->setData(k);
         entry->setEnabled(Groups[k] != active);
         connect(entry, &QAction::triggered, this,
-                [this, entry] { guarded(this, [this, entry] { MoveToGroupClick(entry); }); });
+                [this, entry] { runCommand([this, entry] { MoveToGroupClick(entry); }); });
         entries.append(entry);
     }
     MovetoGroup1->addActions(entries);
@@ -191,9 +267,9 @@ void TQuilloryMF::pm3Popup() {
 bool TQuilloryMF::lv1KeyDown(int key, Qt::KeyboardModifiers shift) {
     const bool ctrl = shift.testFlag(Qt::ControlModifier);
     if (key == Qt::Key_Delete)
-        guarded(this, [this] { DeleteNote(); });
+        runCommand([this] { DeleteNote(); });
     else if (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_O && ctrl))
-        guarded(this, [this] { ViewNote(); });
+        runCommand([this] { ViewNote(); });
     else if (key == Qt::Key_A && ctrl)
         lv1->selectAll();
     else

@@ -11,7 +11,8 @@
 #include <QTableView>
 
 void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
-    Notes = ReadNotesIndex(ActiveGroupName());
+    Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
+    watchStore();
     if (!SearchActive)
         ShownNotes = Notes;
     if (IgnoreSearchActive) {

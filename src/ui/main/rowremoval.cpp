@@ -1,5 +1,7 @@
 #include "ui/main/rowremoval.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <utility>
 
@@ -29,4 +31,21 @@ void repointResults(NArray& results, QList<int> removedPositions) {
         if (below > 0)
             row[2] = QString::number(position - below);
     }
+}
+
+QList<int> unlistedIn(const NArray& rows, const QList<int>& positions) {
+    QSet<QString> ids;
+    for (int position : positions)
+        ids.insert(Notes.at(position).at(0));
+    QSet<QString> listed;
+    for (const QStringList& row : rows) {
+        if (ids.contains(row.at(0)))
+            listed.insert(row.at(0));
+    }
+    QList<int> unlisted;
+    for (int position : positions) {
+        if (!listed.contains(Notes.at(position).at(0)))
+            unlisted.append(position);
+    }
+    return unlisted;
 }

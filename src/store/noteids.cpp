@@ -1,0 +1,78 @@
+#include "store/noteids.h"
+
+#include "platform/failure.h"
+#include "platform/filestamp.h"
+#include "platform/names.h"
+#include "platform/programfolder.h"
+#include "store/paths.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+constexpr quint64 kNoId = 0;
+
+// The value of an id made of decimal digits, if it has one that fits.
+std::optional<quint64> idValue(const QString& id) {
+    if (!isNoteId(id))
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar digit : id) {
+        const quint64 next = value * 10 + (digit.unicode() - '0');
+        if (value > std::numeric_limits<quint64>::max() / 10 || next < value * 10)
+            return std::nullopt;
+        value = next;
+    }
+    return value;
+}
+
+bool isListed(const NArray& rows, quint64 id) {
+    for (const QStringList& row : rows) {
+        if (idValue(row.at(0)) == id)
+            return true;
+    }
+    return false;
+}
+
+// Whether anything, even a link or a folder, already has the id's name in the group's folder.
+bool hasFileNamed(const QString& group, quint64 id) {
+    return !group.isEmpty() &&
+           fileStamp(nativePath(noteBodyPath(group, QString::number(id)))).exists;
+}
+
+[[noreturn]] void failNoId(const QString& group, const QString& reason) {
+    const QString index = group.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" in \"%1\"").arg(nativePath(groupIndexPath(group)));
+    throw Failure(QStringLiteral("Cannot give the note a new id%1: %2.").arg(index, reason));
+}
+} // namespace
+
+quint64 largestNoteId(const NArray& rows) {
+    quint64 largest = kNoId;
+    for (const QStringList& row : rows)
+        largest = std::max(largest, idValue(row.at(0)).value_or(kNoId));
+    return largest;
+}
+
+QString NextNoteId(const NArray& rows, const QString& group, quint64 largest) {
+    quint64 next = 1;
+    if (!rows.isEmpty()) {
+        const QString& last = rows.constLast().at(0);
+        const std::optional<quint64> value = idValue(last);
+        if (!value || *value == std::numeric_limits<quint64>::max())
+            failNoId(group, QStringLiteral("the last note id, \"%1\", is not a number").arg(last));
+        next = *value + 1;
+    }
+    if ((next > largest || !isListed(rows, next)) && !hasFileNamed(group, next))
+        return QString::number(next);
+    for (next = largest + 1; next != 0; ++next) {
+        if (!hasFileNamed(group, next))
+            return QString::number(next);
+    }
+    failNoId(group, QStringLiteral("every larger id is taken"));
+}
+
+QString NextNoteId(const NArray& rows, const QString& group) {
+    return NextNoteId(rows, group, largestNoteId(rows));
+}

@@ -1,0 +1,85 @@
+#include "ui/main/main.h"
+
+#include "platform/guard.h"
+#include "platform/programfolder.h"
+#include "platform/prompts.h"
+#include "store/helper.h"
+#include "ui/main/selectednotes.h"
+#include "ui/main/storewatcher.h"
+
+#include <QApplication>
+#include <QTableView>
+
+TQuilloryMF::StoreChange TQuilloryMF::followStoreChanges() {
+    if (GroupsIndexChanged()) {
+        const QString active = ActiveGroupName();
+        Groups = ReadGroupsIndex(&GroupsStamp);
+        const qsizetype same = Groups.indexOf(active);
+        ActiveGroup = same >= 0 ? int(same) : 0;
+        rebuildGroupMenu();
+        if (same >= 0)
+            reloadNotesKeepingView();
+        else
+            FillTListView(true);
+        return StoreChange::Groups;
+    }
+    if (!NotesIndexChanged(ActiveGroupName()))
+        return StoreChange::None;
+    reloadNotesKeepingView();
+    return StoreChange::Notes;
+}
+
+void TQuilloryMF::reloadNotesKeepingView() {
+    const SelectedNotes selected = selectedNotes(lv1);
+    FillTListView(false);
+    if (SearchActive)
+        btn12Change();
+    selectNotes(lv1, selected);
+}
+
+void TQuilloryMF::runCommand(const std::function<void()>& body) {
+    guarded(this, [&] {
+        try {
+            body();
+        } catch (const IndexChanged& changed) {
+            const StoreChange change = followStoreChanges();
+            if (change == StoreChange::None)
+                prompts().inform(this, QStringLiteral("Info"),
+                                 changed.text() +
+                                     QStringLiteral(" Nothing else was done; please try again."));
+            else
+                tellReloaded(change);
+        }
+    });
+}
+
+bool TQuilloryMF::reloadedAfterOutsideChange() {
+    const StoreChange change = followStoreChanges();
+    if (change == StoreChange::None)
+        return false;
+    tellReloaded(change);
+    return true;
+}
+
+void TQuilloryMF::tellReloaded(StoreChange change) {
+    const QString what = change == StoreChange::Groups
+                             ? QStringLiteral("The list of groups")
+                             : QStringLiteral("The group \"%1\"").arg(ActiveGroupName());
+    prompts().inform(this, QStringLiteral("Info"),
+                     what + QStringLiteral(" was changed outside Quillory and has been reloaded. "
+                                           "Nothing else was done; please try again."));
+}
+
+void TQuilloryMF::storeChanged() {
+    // A command or a dialog is running: the lists must not change under it.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        storeWatcher->tellLater();
+        return;
+    }
+    guarded(this, [this] { followStoreChanges(); });
+}
+
+void TQuilloryMF::watchStore() {
+    storeWatcher->watch(
+        {nativePath(rootIndexPath()), nativePath(groupIndexPath(ActiveGroupName()))});
+}

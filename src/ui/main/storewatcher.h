@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// Tells when another program may have changed the index files the window shows. A sync tool
+// or an editor usually replaces a file by renaming another over it, which ends a watch on the
+// file itself, so the folders that hold the files are watched as well. Bursts of changes (a
+// sync of many notes) are told once, after they settle.
+class StoreWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StoreWatcher(QObject* parent = nullptr);
+
+    // Watches these files (native paths) and their folders from now on.
+    void watch(const QStringList& files);
+    // Tells of the last change again a little later: for a listener that cannot take it now.
+    void tellLater();
+
+signals:
+    void changed();
+
+private:
+    void settle();
+    void watchAgain();
+
+    QFileSystemWatcher m_watcher;
+    QTimer m_settled;
+    QStringList m_paths;
+};

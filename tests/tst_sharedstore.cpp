@@ -1,0 +1,336 @@
+// Another program (a sync tool, a second computer, a text editor) changes the notes folder
+// while the window has it loaded. Nothing it added may be lost, and nothing typed here either.
+#include "editorrun.h"
+#include "scriptedprompts.h"
+#include "store/helper.h"
+#include "testfolder.h"
+#include "ui/main/main.h"
+#include "windowhelpers.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+const QByteArray kMark = "\xEF\xBB\xBF";
+
+void pressCtrlS(QWidget* widget) {
+    QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier);
+}
+
+// The group Default with the notes 1:one and 2:two.
+void writeOneTwo(const TestFolder& folder) {
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Default/Index.txt", "1:one\r\n2:two\r\n");
+    folder.write("Notes/Default/1", kMark + "body one");
+    folder.write("Notes/Default/2", kMark + "body two");
+}
+
+// What a phone adds through a sync tool: a third note, written by renaming a new index over
+// the old one, as such tools do.
+void phoneAddsThree(const TestFolder& folder) {
+    folder.write("Notes/Default/3", kMark + "from the phone");
+    folder.write("Notes/Default/Index.txt.sync", "1:one\r\n2:two\r\n3:from phone\r\n");
+    QVERIFY(QFile::remove(folder.path("Notes/Default/Index.txt")));
+    QVERIFY(QFile::rename(folder.path("Notes/Default/Index.txt.sync"),
+                          folder.path("Notes/Default/Index.txt")));
+}
+} // namespace
+
+class TestSharedStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newNoteKeepsNotesAddedOutside();
+    void viewedNoteKeepsNotesAddedOutside();
+    void viewedNoteRemovedOutsideIsSavedAsNew();
+    void laterSavesOfANewNoteFindItById();
+    void commandsReloadInsteadOfWriting_data();
+    void commandsReloadInsteadOfWriting();
+    void sameContentWrittenAgainIsNoChange();
+    void listFollowsTheDisk();
+    void newIdsNeverLandOnNotes_data();
+    void newIdsNeverLandOnNotes();
+    void duplicateIdKeepsItsFile();
+    void bodyThatCannotGoKeepsItsNote();
+    void moveNamesSourcesThatStayed();
+};
+
+void TestSharedStore::newNoteKeepsNotesAddedOutside() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  phoneAddsThree(folder);
+                  editor.edt1->setText("typed here");
+                  editor.RichEdit1->setPlainText("new body");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.close();
+              });
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(folder.read("Notes/Default/Index.txt"),
+             QByteArray("1:one\r\n2:two\r\n3:from phone\r\n4:typed here\r\n"));
+    QCOMPARE(folder.read("Notes/Default/3"), kMark + "from the phone");
+    QCOMPARE(folder.read("Notes/Default/4"), kMark + "new body");
+    QCOMPARE(shownRows(window).first(), QString("4 typed here"));
+}
+
+void TestSharedStore::viewedNoteKeepsNotesAddedOutside() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {1}); // note 1
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  phoneAddsThree(folder);
+                  editor.edt1->setText("one, edited");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.close();
+              });
+    QCOMPARE(folder.read("Notes/Default/Index.txt"),
+             QByteArray("1:one, edited\r\n2:two\r\n3:from phone\r\n"));
+    QCOMPARE(folder.read("Notes/Default/3"), kMark + "from the phone");
+    QCOMPARE(shownRows(window), QStringList({"3 from phone", "2 two", "1 one, edited"}));
+}
+
+void TestSharedStore::viewedNoteRemovedOutsideIsSavedAsNew() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0}); // note 2
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  folder.write("Notes/Default/Index.txt", "1:one\r\n");
+                  QFile::remove(folder.path("Notes/Default/2"));
+                  editor.RichEdit1->setPlainText("still wanted");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.RichEdit1->setPlainText("still wanted, twice");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.close();
+              });
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:one\r\n2:two\r\n"));
+    QCOMPARE(folder.read("Notes/Default/2"), kMark + "still wanted, twice");
+}
+
+void TestSharedStore::laterSavesOfANewNoteFindItById() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.edt1->setText("mine");
+                  pressCtrlS(editor.RichEdit1);
+                  phoneAddsThree(
+                      folder); // lists 1, 2 and 3: the new note 3 is gone, 3 is the phone's
+                  editor.edt1->setText("mine, edited");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.close();
+              });
+    QCOMPARE(folder.read("Notes/Default/Index.txt"),
+             QByteArray("1:one\r\n2:two\r\n3:from phone\r\n4:mine, edited\r\n"));
+    QCOMPARE(folder.read("Notes/Default/3"), kMark + "from the phone");
+}
+
+void TestSharedStore::commandsReloadInsteadOfWriting_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("rootIndex");
+    QTest::newRow("delete") << "delete" << false;
+    QTest::newRow("move") << "move" << false;
+    QTest::newRow("+group") << "+group" << true;
+    QTest::newRow("-group") << "-group" << true;
+}
+
+// A command that finds its index changed reloads, says so once, and does nothing else.
+void TestSharedStore::commandsReloadInsteadOfWriting() {
+    QFETCH(QString, command);
+    QFETCH(bool, rootIndex);
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    prompts.confirmations = {true};
+    prompts.texts = {command == "+group" ? "Home" : "Work"};
+    TQuilloryMF window;
+    selectRows(window, {0, 1});
+    if (rootIndex)
+        folder.write("Notes/Index.txt", "Default\r\nWork\r\nFrom phone\r\n");
+    else
+        phoneAddsThree(folder);
+    const QByteArray rootBefore = folder.read("Notes/Index.txt");
+    const QByteArray indexBefore = folder.read("Notes/Default/Index.txt");
+    if (command == "delete") {
+        window.btn3->click();
+    } else if (command == "move") {
+        window.pm3Popup();
+        window.MovetoGroup1->actions()[1]->trigger();
+    } else {
+        (command == "+group" ? window.btn9 : window.btn11)->click();
+    }
+    QCOMPARE(prompts.kinds(), QStringList({"inform"}));
+    QCOMPARE(prompts.shown[0].caption, QString("Info"));
+    QVERIFY2(prompts.shown[0].text.contains("changed outside Quillory"),
+             qPrintable(prompts.shown[0].text));
+    QCOMPARE(folder.read("Notes/Index.txt"), rootBefore);
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), indexBefore);
+    QVERIFY(folder.exists("Notes/Default/1") && folder.exists("Notes/Default/2"));
+    QVERIFY(folder.exists("Notes/Work"));
+    QVERIFY(!folder.exists("Notes/Work/Index.txt"));
+    if (rootIndex)
+        QCOMPARE(Groups, GArray({"Default", "Work", "From phone"}));
+    else
+        QCOMPARE(shownRows(window), QStringList({"3 from phone", "2 two", "1 one"}));
+}
+
+void TestSharedStore::sameContentWrittenAgainIsNoChange() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    prompts.confirmations = {true};
+    TQuilloryMF window;
+    QTest::qWait(20);
+    folder.write("Notes/Default/Index.txt", "1:one\r\n2:two\r\n");
+    selectRows(window, {0});
+    window.btn3->click();
+    QCOMPARE(prompts.kinds(), QStringList({"confirm"}));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:one\r\n"));
+}
+
+void TestSharedStore::listFollowsTheDisk() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {1});    // note 1
+    window.btn12->setText("o"); // one, two
+    QCOMPARE(shownRows(window), QStringList({"2 two", "1 one"}));
+    phoneAddsThree(folder);
+    QTRY_COMPARE(shownRows(window), QStringList({"3 from phone", "2 two", "1 one"}));
+    QCOMPARE(selectedRows(window), QList<int>({2}));
+    QCOMPARE(window.lv1->model()->index(2, 1).data().toString(), QString("one"));
+
+    folder.write("Notes/Index.txt", "Work\r\nDefault\r\n");
+    QTRY_COMPARE(Groups, GArray({"Work", "Default"}));
+    QCOMPARE(ActiveGroup, 1);
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestSharedStore::newIdsNeverLandOnNotes_data() {
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("in order") << QByteArray("1:a\r\n2:b\r\n") << QStringList({"1", "2"}) << "3";
+    QTest::newRow("last deleted") << QByteArray("1:a\r\n2:b\r\n") << QStringList({"1", "2"}) << "3";
+    QTest::newRow("hand-sorted") << QByteArray("3:apple\r\n1:banana\r\n2:cherry\r\n")
+                                 << QStringList({"1", "2", "3"}) << "4";
+    QTest::newRow("gap below the largest")
+        << QByteArray("5:a\r\n1:b\r\n") << QStringList({"1", "5"}) << "2";
+    QTest::newRow("file left by another program")
+        << QByteArray("1:a\r\n") << QStringList({"1", "2", "3"}) << "4";
+    QTest::newRow("empty group beside a file") << QByteArray() << QStringList({"1"}) << "2";
+    QTest::newRow("id listed with zeros")
+        << QByteArray("007:a\r\n6:b\r\n") << QStringList({"007", "6"}) << "8";
+}
+
+void TestSharedStore::newIdsNeverLandOnNotes() {
+    QFETCH(QByteArray, index);
+    QFETCH(QStringList, files);
+    QFETCH(QString, id);
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Default/Index.txt", index);
+    folder.write("Notes/Work/Index.txt", "1:moved\r\n");
+    folder.write("Notes/Work/1", kMark + "moved body");
+    for (const QString& file : files) {
+        folder.write("Notes/Default/" + file, kMark + "kept " + file.toUtf8());
+    }
+    QCOMPARE(NextNoteId(ReadNotesIndex("Default"), "Default"), id);
+
+    // A move into the group takes the same id.
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.pm1->actions()[1]->trigger();
+    selectRows(window, {0});
+    window.pm3Popup();
+    window.MovetoGroup1->actions()[0]->trigger();
+    QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index + id.toUtf8() + ":moved\r\n");
+    QCOMPARE(folder.read("Notes/Default/" + id), kMark + "moved body");
+    for (const QString& file : files)
+        QCOMPARE(folder.read("Notes/Default/" + file), kMark + "kept " + file.toUtf8());
+}
+
+void TestSharedStore::duplicateIdKeepsItsFile() {
+    TestFolder folder;
+    writeGroups(folder, {"Default"});
+    folder.write("Notes/Default/Index.txt", "1:first\r\n1:copy of first\r\n2:two\r\n");
+    folder.write("Notes/Default/1", kMark + "shared body");
+    folder.write("Notes/Default/2", kMark + "two");
+    ScriptedPrompts prompts;
+    prompts.confirmations = {true};
+    TQuilloryMF window;
+    selectRows(window, {1}); // "copy of first"
+    window.btn3->click();
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:first\r\n2:two\r\n"));
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "shared body");
+}
+
+// A body that exists but cannot be deleted keeps its note, listed and selected, and the user
+// is told which note and why, once.
+void TestSharedStore::bodyThatCannotGoKeepsItsNote() {
+    TestFolder folder;
+    writeGroups(folder, {"Default"});
+    folder.write("Notes/Default/Index.txt", "1:a\r\n2:b\r\n3:c\r\n4:d\r\n");
+    for (const char* id : {"1", "3", "4"})
+        folder.write(QString("Notes/Default/") + id, kMark + id);
+    QDir().mkpath(folder.path("Notes/Default/2/inside")); // cannot be deleted as a file
+    ScriptedPrompts prompts;
+    prompts.confirmations = {true};
+    TQuilloryMF window;
+    selectRows(window, {0, 2, 3}); // d, b, a
+    window.btn3->click();
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("2:b\r\n3:c\r\n"));
+    QCOMPARE(shownRows(window), QStringList({"2 c", "1 b"}));
+    QCOMPARE(selectedRows(window), QList<int>({1}));
+    QCOMPARE(prompts.kinds(), QStringList({"confirm", "error"}));
+    QVERIFY2(prompts.shown[1].text.contains("\"b\"") &&
+                 prompts.shown[1].text.contains(folder.path("Notes/Default/2")),
+             qPrintable(prompts.shown[1].text));
+    QVERIFY(!folder.exists("Notes/Default/1") && !folder.exists("Notes/Default/4"));
+}
+
+void TestSharedStore::moveNamesSourcesThatStayed() {
+    if (geteuid() != 0)
+        QSKIP("an immutable file needs root");
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Default/Index.txt", "1:a\r\n2:b\r\n");
+    folder.write("Notes/Default/1", kMark + "a");
+    folder.write("Notes/Default/2", kMark + "b");
+    if (QProcess::execute("chattr", {"+i", folder.path("Notes/Default/2")}) != 0)
+        QSKIP("chattr cannot make a file immutable here");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0, 1});
+    window.pm3Popup();
+    window.MovetoGroup1->actions()[1]->trigger();
+    QProcess::execute("chattr", {"-i", folder.path("Notes/Default/2")});
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray("1:b\r\n2:a\r\n"));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray());
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QVERIFY2(prompts.shown[0].text.contains("\"b\"") &&
+                 prompts.shown[0].text.contains(folder.path("Notes/Default/2")),
+             qPrintable(prompts.shown[0].text));
+}
+
+QTEST_MAIN(TestSharedStore)
+#include "tst_sharedstore.moc"
