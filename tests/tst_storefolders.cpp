@@ -2,7 +2,10 @@
 #include "store/helper.h"
 #include "testfolder.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestStoreFolders : public QObject {
     Q_OBJECT
@@ -17,6 +20,8 @@ private slots:
     void removeGroupFolder();
     void removeMissingGroupFolderFails();
     void removeGroupFolderStaysInside();
+    void removalKeepsPermissions();
+    void cutShortRemovalIsNeverTakenOver();
 };
 
 void TestStoreFolders::checkDefaultCreatesStore() {
@@ -50,10 +55,18 @@ void TestStoreFolders::notesFolderPlacement_data() {
     QTest::addColumn<QString>("defaultDir");
     QTest::addColumn<QString>("rootIndex");
     QTest::addColumn<QString>("groupFolder");
-    QTest::newRow("default") << "Notes\\" << "Notes/Index.txt" << "Notes/Default";
-    QTest::newRow("without its backslash") << "Notes" << "NotesIndex.txt" << "NotesDefault";
-    QTest::newRow("empty") << "" << "Index.txt" << "Default";
-    QTest::newRow("nested") << "My\\Notes\\" << "My/Notes/Index.txt" << "My/Notes/Default";
+    QTest::newRow("default") << "Notes\\"
+                             << "Notes/Index.txt"
+                             << "Notes/Default";
+    QTest::newRow("without its backslash") << "Notes"
+                                           << "NotesIndex.txt"
+                                           << "NotesDefault";
+    QTest::newRow("empty") << ""
+                           << "Index.txt"
+                           << "Default";
+    QTest::newRow("nested") << "My\\Notes\\"
+                            << "My/Notes/Index.txt"
+                            << "My/Notes/Default";
 }
 
 void TestStoreFolders::notesFolderPlacement() {
@@ -116,6 +129,49 @@ void TestStoreFolders::removeGroupFolderStaysInside() {
     QVERIFY(!folder.exists("Notes/Work"));
     QCOMPARE(folder.read("outside/canary"), QByteArray("alive"));
     QVERIFY(QFileInfo(folder.path("Notes/Linked")).isSymLink());
+}
+
+// A hard link shares its file's mode: a removal that made files writable would change a file
+// outside the store.
+void TestStoreFolders::removalKeepsPermissions() {
+    TestFolder folder;
+    folder.write("outside", "read only");
+    QVERIFY(QFile::setPermissions(folder.path("outside"), QFileDevice::ReadOwner));
+    QDir().mkpath(folder.path("Notes/Work"));
+    QVERIFY(::link(QFile::encodeName(folder.path("outside")).constData(),
+                   QFile::encodeName(folder.path("Notes/Work/1")).constData()) == 0);
+    RemoveGroupFolder("Work");
+    QVERIFY(!folder.exists("Notes/Work"));
+    const QFileDevice::Permissions ownerGroupOther(0x7077);
+    QCOMPARE(QFile::permissions(folder.path("outside")) & ownerGroupOther,
+             QFileDevice::Permissions(QFileDevice::ReadOwner));
+}
+
+// A removal that could not finish leaves nothing under the group's name: a new group of that
+// name starts empty, and the next start deletes what was left.
+void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
+    if (geteuid() != 0)
+        QSKIP("an immutable file needs root");
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\nWork\r\n");
+    folder.write("Notes/Work/Index.txt", "1:a\r\n2:b\r\n");
+    folder.write("Notes/Work/1", "a");
+    folder.write("Notes/Work/2", "b");
+    const QString stuck = folder.path("Notes/Work/2");
+    if (QProcess::execute("chattr", {"+i", stuck}) != 0)
+        QSKIP("chattr cannot make a file immutable here");
+    RemoveGroupFolder("Work");
+    const QStringList left =
+        QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left[0].startsWith(" removing "), qPrintable(left[0]));
+    QProcess::execute("chattr", {"-i", folder.path("Notes/" + left[0] + "/2")});
+
+    Groups = {"Default", "Work"};
+    EnsureGroupFolders();
+    QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"Default", "Work"}));
+    QVERIFY(ReadNotesIndex("Work").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStoreFolders)
