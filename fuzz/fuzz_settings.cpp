@@ -38,25 +38,16 @@ void readAll() {
     checkValue(readProfileString(file, QStringLiteral("Fuzz"), QStringLiteral("k"), longDefault));
 }
 
-// A value that a read gives back as written: the last line of the input, without the spaces
-// and quotes that a read trims and unquotes, and no longer than a read keeps.
+// A value that a read gives back as written: the last line of the input, no longer than a
+// read keeps. Blanks and quotes at its ends stay: the writer quotes what a read would strip.
 QString valueFrom(const QByteArray& bytes) {
     QString value = QString::fromUtf8(bytes);
     const qsizetype lastBreak =
         qMax(value.lastIndexOf(QLatin1Char('\n')), value.lastIndexOf(QLatin1Char('\r')));
-    value = value.mid(lastBreak + 1);
-    for (;;) {
-        const QString before = value;
-        value = value.trimmed().left(kMaxValueLength);
-        if (!value.isEmpty() && value.back().isHighSurrogate())
-            value.chop(1);
-        if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-            value.remove(0, 1);
-        if (value.endsWith(QLatin1Char('"')) || value.endsWith(QLatin1Char('\'')))
-            value.chop(1);
-        if (value == before)
-            return value;
-    }
+    value = value.mid(lastBreak + 1).left(kMaxValueLength);
+    if (!value.isEmpty() && value.back().isHighSurrogate())
+        value.chop(1);
+    return value;
 }
 
 void fuzzWrite(const QByteArray& bytes) {

@@ -24,39 +24,66 @@ void TestProfileFile::read_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     const QByteArray general = "; comment\r\n[General]\r\nKey=plain\r\n";
-    QTest::newRow("plain") << general << "General" << "Key" << "plain";
-    QTest::newRow("case of section and key") << general << "GENERAL" << "kEy" << "plain";
-    QTest::newRow("missing key") << general << "General" << "Other" << "default";
-    QTest::newRow("missing section") << general << "Editor" << "Key" << "default";
-    QTest::newRow("trimmed") << QByteArray("[General]\nKey =  spaced  \n") << "General" << "Key"
+    QTest::newRow("plain") << general << "General"
+                           << "Key"
+                           << "plain";
+    QTest::newRow("case of section and key") << general << "GENERAL"
+                                             << "kEy"
+                                             << "plain";
+    QTest::newRow("missing key") << general << "General"
+                                 << "Other"
+                                 << "default";
+    QTest::newRow("missing section") << general << "Editor"
+                                     << "Key"
+                                     << "default";
+    QTest::newRow("trimmed") << QByteArray("[General]\nKey =  spaced  \n") << "General"
+                             << "Key"
                              << "spaced";
     QTest::newRow("double quotes") << QByteArray("[General]\r\nKey=\" quoted \"\r\n") << "General"
-                                   << "Key" << " quoted ";
+                                   << "Key"
+                                   << " quoted ";
     QTest::newRow("one pair only") << QByteArray("[General]\r\nKey=\"\"x\"\"\r\n") << "General"
-                                   << "Key" << "\"x\"";
-    QTest::newRow("single quotes") << QByteArray("[General]\r\nKey='x'\r\n") << "General" << "Key"
+                                   << "Key"
+                                   << "\"x\"";
+    QTest::newRow("single quotes") << QByteArray("[General]\r\nKey='x'\r\n") << "General"
+                                   << "Key"
                                    << "x";
-    QTest::newRow("unmatched quote") << QByteArray("[General]\r\nKey=\"x\r\n") << "General" << "Key"
+    QTest::newRow("unmatched quote") << QByteArray("[General]\r\nKey=\"x\r\n") << "General"
+                                     << "Key"
                                      << "\"x";
     QTest::newRow("key in another section")
         << QByteArray("[Editor]\r\nKey=editor\r\n[General]\r\nKey=general\r\n") << "General"
-        << "Key" << "general";
+        << "Key"
+        << "general";
     QTest::newRow("first key wins") << QByteArray("[General]\r\nKey=1\r\nKey=2\r\n") << "General"
-                                    << "Key" << "1";
-    QTest::newRow("empty value") << QByteArray("[General]\r\nKey=\r\n") << "General" << "Key" << "";
-    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[General]\r\nKey=Stra\xC3\x9F" "e\r\n")
-                                << "General" << "Key" << "Straße";
-    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0v\0", 16) << "G" << "K"
+                                    << "Key"
+                                    << "1";
+    QTest::newRow("empty value") << QByteArray("[General]\r\nKey=\r\n") << "General"
+                                 << "Key"
+                                 << "";
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[General]\r\nKey=Stra\xC3\x9F"
+                                              "e\r\n")
+                                << "General"
+                                << "Key"
+                                << "Straße";
+    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0v\0", 16) << "G"
+                              << "K"
                               << "v";
     QTest::newRow("UTF-16 lone surrogates")
-        << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0\x00\xD8v\0\x00\xDC", 20) << "G" << "K"
+        << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0\x00\xD8v\0\x00\xDC", 20) << "G"
+        << "K"
         << "\uFFFDv\uFFFD";
     QTest::newRow("UTF-16 pair") << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0\x3D\xD8\x00\xDE", 18)
-                                 << "G" << "K" << "\U0001F600";
+                                 << "G"
+                                 << "K"
+                                 << "\U0001F600";
     QTest::newRow("cut to 2047") << "[General]\r\nKey=" + QByteArray(3000, 'x') + "\r\n"
-                                 << "General" << "Key" << QString(2047, 'x');
-    QTest::newRow("binary garbage") << QByteArray("\x00\xFF\xFE\x01[General\x00]=\r", 14)
-                                    << "General" << "Key" << "default";
+                                 << "General"
+                                 << "Key" << QString(2047, 'x');
+    QTest::newRow("binary garbage")
+        << QByteArray("\x00\xFF\xFE\x01[General\x00]=\r", 14) << "General"
+        << "Key"
+        << "default";
 }
 
 void TestProfileFile::read() {
@@ -78,42 +105,58 @@ void TestProfileFile::readMissingFile() {
              QString("default"));
 }
 
+namespace {
+// A row of write(): the file before, the value written to [General] Key, the file after.
+void writeRow(const char* name, const QByteArray& before, const QString& value,
+              const QByteArray& after) {
+    QTest::newRow(name) << before << value << after;
+}
+} // namespace
+
 void TestProfileFile::write_data() {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("missing file") << QByteArray() << "General" << "Key"
-                                  << QByteArray("[General]\r\nKey=new\r\n");
-    QTest::newRow("replaced where it stands")
-        << QByteArray("; mine\r\n[General]\r\nkey = old\r\nUnknown=kept\r\n") << "General" << "Key"
-        << QByteArray("; mine\r\n[General]\r\nkey=new\r\nUnknown=kept\r\n");
-    QTest::newRow("added to its section")
-        << QByteArray("[General]\r\nA=1\r\n\r\n[Editor]\r\nB=2\r\n") << "General" << "Key"
-        << QByteArray("[General]\r\nA=1\r\nKey=new\r\n\r\n[Editor]\r\nB=2\r\n");
-    QTest::newRow("missing section added at the end")
-        << QByteArray("[Other]\r\nA=1\r\n") << "General" << "Key"
-        << QByteArray("[Other]\r\nA=1\r\n[General]\r\nKey=new\r\n");
-    QTest::newRow("same key in another section")
-        << QByteArray("[Editor]\r\nKey=editor\r\n[General]\r\n") << "General" << "Key"
-        << QByteArray("[Editor]\r\nKey=editor\r\n[General]\r\nKey=new\r\n");
-    QTest::newRow("U+FEFF after the mark stays")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF; x\r\n[General]\r\nKey=old\r\n") << "General"
-        << "Key" << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF; x\r\n[General]\r\nKey=new\r\n");
-    QTest::newRow("LF file stays LF") << QByteArray("[General]\nKey=old\n# note\n") << "General"
-                                      << "Key" << QByteArray("[General]\nKey=new\n# note\n");
+    writeRow("missing file", "", "new", "[General]\r\nKey=new\r\n");
+    writeRow("replaced where it stands", "; mine\r\n[General]\r\nkey = old\r\nUnknown=kept\r\n",
+             "new", "; mine\r\n[General]\r\nkey=new\r\nUnknown=kept\r\n");
+    writeRow("added to its section", "[General]\r\nA=1\r\n\r\n[Editor]\r\nB=2\r\n", "new",
+             "[General]\r\nA=1\r\nKey=new\r\n\r\n[Editor]\r\nB=2\r\n");
+    writeRow("missing section added at the end", "[Other]\r\nA=1\r\n", "new",
+             "[Other]\r\nA=1\r\n[General]\r\nKey=new\r\n");
+    writeRow("same key in another section", "[Editor]\r\nKey=editor\r\n[General]\r\n", "new",
+             "[Editor]\r\nKey=editor\r\n[General]\r\nKey=new\r\n");
+    writeRow("U+FEFF after the mark stays",
+             "\xEF\xBB\xBF\xEF\xBB\xBF; x\r\n[General]\r\nKey=old\r\n", "new",
+             "\xEF\xBB\xBF\xEF\xBB\xBF; x\r\n[General]\r\nKey=new\r\n");
+    writeRow("LF file stays LF", "[General]\nKey=old\n# note\n", "new",
+             "[General]\nKey=new\n# note\n");
+
+    // A value the reader would trim or unquote is quoted, so that it reads back as written.
+    writeRow("leading blanks quoted", "[General]\r\nKey=\"  Notes\\\"\r\n", "  Notes\\",
+             "[General]\r\nKey=\"  Notes\\\"\r\n");
+    const QByteArray general("[General]\r\nKey=old\r\n");
+    writeRow("trailing tab quoted", general, "x\t", "[General]\r\nKey=\"x\t\"\r\n");
+    writeRow("no-break space quoted", general, "\u00A0x", "[General]\r\nKey=\"\xC2\xA0x\"\r\n");
+    writeRow("enclosing double quotes kept", general, "\"x\"", "[General]\r\nKey=\"\"x\"\"\r\n");
+    writeRow("enclosing single quotes kept", general, "'x'", "[General]\r\nKey=\"'x'\"\r\n");
+    writeRow("quotes that differ as they are", general, "\"x'", "[General]\r\nKey=\"x'\r\n");
+    writeRow("one quote as it is", general, "\"", "[General]\r\nKey=\"\r\n");
+    writeRow("inner blank as it is", general, "a b", "[General]\r\nKey=a b\r\n");
+    writeRow("empty value", general, "", "[General]\r\nKey=\r\n");
 }
 
 void TestProfileFile::write() {
     QFETCH(QByteArray, before);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
+    QFETCH(QString, value);
     QFETCH(QByteArray, after);
     TestFolder folder;
+    const QString path = folder.path("Quillory.ini");
     if (!before.isEmpty())
         folder.write("Quillory.ini", before);
-    writeProfileString(folder.path("Quillory.ini"), section, key, "new");
+    writeProfileString(path, "General", "Key", value);
     QCOMPARE(folder.read("Quillory.ini"), after);
+    QCOMPARE(readProfileString(path, "General", "Key", "<missing>"), value);
 }
 
 void TestProfileFile::writeKeepsEncoding_data() {

@@ -46,7 +46,9 @@ QString sectionOf(QStringView trimmedLine) {
     return section.isNull() ? QStringLiteral("") : section;
 }
 
-bool sameName(QStringView a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 struct KeyPlace {
     qsizetype sectionLine = -1; // the "[section]" line, or -1
@@ -80,11 +82,24 @@ KeyPlace findKey(const QStringList& lines, const QString& section, const QString
     return place;
 }
 
+bool hasEnclosingQuotes(QStringView value) {
+    return value.size() >= 2 && value.front() == value.back() &&
+           (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''));
+}
+
 QString unquoted(QStringView value) {
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+    if (hasEnclosingQuotes(value))
         value = value.mid(1, value.size() - 2);
     return value.left(kMaxValueLength).toString();
+}
+
+// The value as it must stand after "=" to read back unchanged: the reader trims blanks and
+// drops one pair of enclosing quotes, so a value it would change is put in double quotes.
+QString quotedIfNeeded(const QString& value) {
+    const bool trimmed = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    if (!trimmed && !hasEnclosingQuotes(value))
+        return value;
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 } // namespace
 
@@ -107,18 +122,19 @@ QString readProfileString(const QString& path, const QString& section, const QSt
 
 void writeProfileString(const QString& path, const QString& section, const QString& key,
                         const QString& value) {
+    const QString assignment = QLatin1Char('=') + quotedIfNeeded(value);
     ProfileText profile;
     if (QFileInfo(path).isFile())
         profile = parseProfile(readWholeFile(path));
     const KeyPlace place = findKey(profile.lines, section, key);
     if (place.keyLine >= 0) {
         QString& line = profile.lines[place.keyLine];
-        line = line.left(line.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
+        line = line.left(line.indexOf(QLatin1Char('='))).trimmed() + assignment;
     } else if (place.sectionLine >= 0) {
-        profile.lines.insert(place.lastLine + 1, key + QLatin1Char('=') + value);
+        profile.lines.insert(place.lastLine + 1, key + assignment);
     } else {
         profile.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        profile.lines.append(key + QLatin1Char('=') + value);
+        profile.lines.append(key + assignment);
     }
     const QString text = profile.lines.join(profile.lineBreak) + profile.lineBreak;
     writeFileSafely(path, encodeText(text, profile.encoding));
