@@ -106,6 +106,14 @@ void TestProfileFile::readMissingFile() {
 }
 
 namespace {
+// Text as UTF-16 little-endian after its mark; lone surrogates stay as they are.
+QByteArray utf16le(QStringView text) {
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
 // A row of write(): the file before, the value written to [General] Key, the file after.
 void writeRow(const char* name, const QByteArray& before, const QString& value,
               const QByteArray& after) {
@@ -144,6 +152,23 @@ void TestProfileFile::write_data() {
     writeRow("one quote as it is", general, "\"", "[General]\r\nKey=\"\r\n");
     writeRow("inner blank as it is", general, "a b", "[General]\r\nKey=a b\r\n");
     writeRow("empty value", general, "", "[General]\r\nKey=\r\n");
+
+    // Only the written line is encoded anew; every other line keeps its bytes and its break.
+    writeRow("bytes that are not UTF-8 kept",
+             "\xEF\xBB\xBF; caf\xE9 \xFF\r\n[General]\r\nKey=old\r\nJunk=\xC3\r\n", "new",
+             "\xEF\xBB\xBF; caf\xE9 \xFF\r\n[General]\r\nKey=new\r\nJunk=\xC3\r\n");
+    writeRow("each line keeps its break", "; a\n[General]\r\nKey=old\rB=1\n", "new",
+             "; a\n[General]\r\nKey=new\rB=1\n");
+    writeRow("last line without a break kept", "[General]\r\nKey=old\r\n; end", "new",
+             "[General]\r\nKey=new\r\n; end");
+    writeRow("break added before a new line", "[Other]\nA=1", "new",
+             "[Other]\nA=1\n[General]\nKey=new\n");
+    writeRow("UTF-16 lone surrogate kept", utf16le(u"; \xD800\r\n[General]\r\nKey=old\r\n"), "new",
+             utf16le(u"; \xD800\r\n[General]\r\nKey=new\r\n"));
+    // An odd last byte cannot be followed by whole UTF-16 units, so that line is written as
+    // it reads.
+    writeRow("UTF-16 odd last byte", utf16le(u"[General]\r\nA=1") + 'x', "new",
+             utf16le(u"[General]\r\nA=1\uFFFD\r\nKey=new\r\n"));
 }
 
 void TestProfileFile::write() {
