@@ -5,10 +5,11 @@
 
 #include "platform/failure.h"
 #include "platform/profilefile.h"
+#include "platform/profiletext.h"
 #include "platform/programfolder.h"
-#include "platform/textcodec.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -62,7 +63,7 @@ void fuzzWrite(const QByteArray& bytes) {
     const QString first = QStringLiteral("first value");
     const QString value = valueFrom(bytes);
 
-    const TextEncoding encoding = decodeMarkedText(bytes).encoding;
+    const TextEncoding encoding = profileEncoding(bytes);
     writeProfileString(file, firstSection, firstKey, first);
     writeProfileString(file, section, key, value);
 
@@ -80,9 +81,14 @@ void fuzzWrite(const QByteArray& bytes) {
                      escaped(kept).constData(), qPrintable(section), qPrintable(key));
         fuzzFailure(__FILE__, __LINE__, "a key written before keeps its value");
     }
-    // An existing file keeps its encoding; a missing mark stays missing.
+    // An existing file keeps its encoding; a missing mark stays missing. Only an 8-bit file
+    // may become UTF-8 with a mark, or plain ASCII, which reads alike in either.
     const QByteArray after = getFile(QStringLiteral("Quillory.ini"));
-    FUZZ_CHECK(decodeMarkedText(after).encoding == encoding);
+    const TextEncoding now = profileEncoding(after);
+    const bool ascii =
+        std::all_of(after.begin(), after.end(), [](char byte) { return uchar(byte) < 0x80; });
+    FUZZ_CHECK(now == encoding || (encoding == TextEncoding::Windows1252 &&
+                                   (now == TextEncoding::Utf8WithMark || ascii)));
 }
 } // namespace
 

@@ -66,6 +66,23 @@ void TestProfileFile::read_data() {
                                 << "General"
                                 << "Key"
                                 << "Straße";
+    QTest::newRow("UTF-8 without a mark") << QByteArray("[General]\r\nKey=Stra\xC3\x9F"
+                                                        "e\r\n")
+                                          << "General"
+                                          << "Key"
+                                          << "Straße";
+    // Bytes without a mark that are not UTF-8 are the 8-bit code page Windows-1252.
+    QTest::newRow("8-bit") << QByteArray("[General]\r\nKey=N\xFCtes\\\r\n") << "General"
+                           << "Key"
+                           << "Nütes\\";
+    QTest::newRow("8-bit 0x80-0x9F")
+        << QByteArray("[General]\r\nKey=\x80\x85\x93\x8A\x94\x9F\r\n") << "General"
+        << "Key"
+        << "€…“Š”Ÿ";
+    QTest::newRow("8-bit unassigned bytes")
+        << QByteArray("[General]\r\nKey=\x81\x8D\x8F\x90\x9D\r\n") << "General"
+        << "Key"
+        << "\u0081\u008D\u008F\u0090\u009D";
     QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE[\0G\0]\0\n\0K\0=\0v\0", 16) << "G"
                               << "K"
                               << "v";
@@ -165,6 +182,18 @@ void TestProfileFile::write_data() {
              "[Other]\nA=1\n[General]\nKey=new\n");
     writeRow("UTF-16 lone surrogate kept", utf16le(u"; \xD800\r\n[General]\r\nKey=old\r\n"), "new",
              utf16le(u"; \xD800\r\n[General]\r\nKey=new\r\n"));
+    // An 8-bit file stays 8-bit while it can; a value that Windows-1252 cannot hold, or
+    // whose bytes would make the file read as UTF-8, turns it into UTF-8 with a mark.
+    const QByteArray eightBit("; caf\xE9\r\n[General]\r\nKey=old\r\n");
+    writeRow("8-bit stays 8-bit", eightBit, "Nütes €",
+             "; caf\xE9\r\n[General]\r\nKey=N\xFCtes \x80\r\n");
+    writeRow("8-bit unassigned byte", eightBit, "\u0090", "; caf\xE9\r\n[General]\r\nKey=\x90\r\n");
+    writeRow("8-bit cannot hold the value", eightBit, "日本",
+             "\xEF\xBB\xBF; caf\xC3\xA9\r\n[General]\r\nKey=\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+    writeRow("8-bit cannot hold a C1 control", eightBit, "\u0080",
+             "\xEF\xBB\xBF; caf\xC3\xA9\r\n[General]\r\nKey=\xC2\x80\r\n");
+    writeRow("8-bit that would read as UTF-8", "[General]\r\nKey=N\xFCtes\r\n", "Ã©",
+             "\xEF\xBB\xBF[General]\r\nKey=\xC3\x83\xC2\xA9\r\n");
     // An odd last byte cannot be followed by whole UTF-16 units, so that line is written as
     // it reads.
     writeRow("UTF-16 odd last byte", utf16le(u"[General]\r\nA=1") + 'x', "new",

@@ -2,6 +2,8 @@
 
 #include "platform/lines.h"
 
+#include <algorithm>
+
 namespace {
 bool isUtf16(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
@@ -25,9 +27,19 @@ template <typename View> QList<LineSpan> lineSpans(View text) {
     });
     return spans;
 }
+
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return uchar(byte) < 0x80; });
+}
 } // namespace
 
-ProfileText::ProfileText(const QByteArray& bytes) : encoding(markedEncoding(bytes)) {
+TextEncoding profileEncoding(QByteArrayView bytes) {
+    const TextEncoding marked = markedEncoding(bytes);
+    return marked == TextEncoding::Utf8 && !bytes.isValidUtf8() ? TextEncoding::Windows1252
+                                                                : marked;
+}
+
+ProfileText::ProfileText(const QByteArray& bytes) : encoding(profileEncoding(bytes)) {
     const QByteArrayView body = QByteArrayView(bytes).sliced(byteOrderMark(encoding).size());
     // CR and LF are found as single bytes in UTF-8, and as units of the decoded text in UTF-16,
     // whose unit i comes from bytes 2i and 2i + 1 (an odd last byte is a unit of its own).
@@ -56,7 +68,16 @@ void ProfileText::insert(qsizetype at, const QString& text) {
 }
 
 QByteArray ProfileText::toBytes() const {
-    QByteArray out = byteOrderMark(encoding).toByteArray();
+    const std::optional<QByteArray> bytes = encoded(encoding);
+    if (bytes && (profileEncoding(*bytes) == encoding || isAscii(*bytes)))
+        return *bytes;
+    // Only an 8-bit file gets here. Each of its bytes is a character of its own, so in UTF-8
+    // every line keeps its meaning, and the mark keeps the file from being read as 8-bit.
+    return *encoded(TextEncoding::Utf8WithMark);
+}
+
+std::optional<QByteArray> ProfileText::encoded(TextEncoding target) const {
+    QByteArray out = byteOrderMark(target).toByteArray();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const bool followed = i + 1 < lines.size();
@@ -64,13 +85,13 @@ QByteArray ProfileText::toBytes() const {
             line.lineBreak.isEmpty() && (followed || !line.bytes) ? lineBreak : line.lineBreak;
         // An odd last byte of UTF-16 is no whole unit: a break after it would shift every unit
         // that follows.
-        const bool keep = line.bytes && (end == line.lineBreak || !isUtf16(encoding) ||
-                                         line.bytes->size() % 2 == 0);
-        if (keep)
-            out += *line.bytes;
-        else
-            out += encodeText(line.text, encoding);
-        out += encodeText(end, encoding);
+        const bool keep =
+            target == encoding && line.bytes &&
+            (end == line.lineBreak || !isUtf16(encoding) || line.bytes->size() % 2 == 0);
+        const std::optional<QByteArray> text = keep ? line.bytes : encodeText(line.text, target);
+        if (!text)
+            return std::nullopt;
+        out += *text + *encodeText(end, target);
     }
     return out;
 }

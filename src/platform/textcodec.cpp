@@ -1,7 +1,11 @@
 #include "platform/textcodec.h"
 
+#include "platform/windows1252.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 QString decodeUtf16(const char* data, qsizetype size, bool bigEndian) {
@@ -37,6 +41,24 @@ QByteArray encodeUtf16(QStringView text, bool bigEndian) {
     }
     return bytes;
 }
+
+QString decodeWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    std::transform(bytes.begin(), bytes.end(), text.begin(),
+                   [](char byte) { return fromWindows1252(uchar(byte)); });
+    return text;
+}
+
+std::optional<QByteArray> encodeWindows1252(QStringView text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = toWindows1252(text[i].unicode());
+        if (byte < 0)
+            return std::nullopt;
+        bytes[i] = char(byte);
+    }
+    return bytes;
+}
 } // namespace
 
 QString decodeUtf8(QByteArrayView bytes) {
@@ -64,6 +86,7 @@ QByteArrayView byteOrderMark(TextEncoding encoding) {
     case TextEncoding::Utf16BE:
         return "\xFE\xFF";
     case TextEncoding::Utf8:
+    case TextEncoding::Windows1252:
         break;
     }
     return {};
@@ -75,6 +98,8 @@ QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
         return decodeUtf16(bytes.data(), bytes.size(), false);
     case TextEncoding::Utf16BE:
         return decodeUtf16(bytes.data(), bytes.size(), true);
+    case TextEncoding::Windows1252:
+        return decodeWindows1252(bytes);
     case TextEncoding::Utf8:
     case TextEncoding::Utf8WithMark:
         break;
@@ -88,12 +113,14 @@ DecodedText decodeMarkedText(const QByteArray& bytes) {
             encoding};
 }
 
-QByteArray encodeText(QStringView text, TextEncoding encoding) {
+std::optional<QByteArray> encodeText(QStringView text, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf16LE:
         return encodeUtf16(text, false);
     case TextEncoding::Utf16BE:
         return encodeUtf16(text, true);
+    case TextEncoding::Windows1252:
+        return encodeWindows1252(text);
     case TextEncoding::Utf8:
     case TextEncoding::Utf8WithMark:
         break;

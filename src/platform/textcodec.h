@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringView>
 
-enum class TextEncoding { Utf8, Utf8WithMark, Utf16LE, Utf16BE };
+#include <optional>
+
+// Windows1252 has no mark; it is never taken for a file by its mark alone.
+enum class TextEncoding { Utf8, Utf8WithMark, Utf16LE, Utf16BE, Windows1252 };
 
 struct DecodedText {
     QString text;
@@ -32,5 +35,6 @@ QString decodeText(QByteArrayView bytes, TextEncoding encoding);
 // text.
 DecodedText decodeMarkedText(const QByteArray& bytes);
 
-// Encodes text in the given encoding, without the byte-order mark.
-QByteArray encodeText(QStringView text, TextEncoding encoding);
+// Encodes text in the given encoding, without the byte-order mark; none when the encoding has
+// no bytes for a character of the text, which only Windows-1252 lacks.
+std::optional<QByteArray> encodeText(QStringView text, TextEncoding encoding);
