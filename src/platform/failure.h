@@ -12,5 +12,8 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// The system's text for an error number (errno), as the reason of a Failure.
+QString systemReason(int error);
+
 // Throws a Failure reading: <action> "<path>": <reason>
 [[noreturn]] void fail(const QString& action, const QString& path, const QString& reason);

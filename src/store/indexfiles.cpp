@@ -148,7 +148,9 @@ void WriteGroupsIndex(const GArray& groups) {
 NArray ReadNotesIndex(const QString& group) {
     const QString path = groupIndexPath(group);
     NArray rows;
-    if (!QFileInfo::exists(nativePath(path)))
+    // A link is read, and so refused, even where it leads nowhere.
+    const QFileInfo index(nativePath(path));
+    if (!index.exists() && !index.isSymLink())
         return rows;
     forEachIndexLine(path, [&](auto line) { rows.append(splitRow(line)); });
     return rows;
