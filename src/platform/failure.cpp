@@ -9,3 +9,7 @@ QString systemReason(int error) {
 void fail(const QString& action, const QString& path, const QString& reason) {
     throw Failure(QStringLiteral("%1 \"%2\": %3").arg(action, path, reason));
 }
+
+void failForMemory(const QString& action, const QString& path) {
+    throw Failure(QStringLiteral("Not enough memory to %1 \"%2\".").arg(action, path));
+}

@@ -76,6 +76,13 @@ QString quotedIfNeeded(const QString& value) {
         return value;
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
+
+// The lines of the file at path; running out of memory while they are made from its bytes is
+// reported as for reading them.
+ProfileText readProfile(const QString& path) {
+    return memoryGuarded(QStringLiteral("read the file"), path,
+                         [&] { return ProfileText(readWholeFile(path)); });
+}
 } // namespace
 
 QString readProfileString(const QString& path, const QString& section, const QString& key,
@@ -84,7 +91,7 @@ QString readProfileString(const QString& path, const QString& section, const QSt
         return defaultValue.left(kMaxValueLength);
     ProfileText profile;
     try {
-        profile = ProfileText(readWholeFile(path));
+        profile = readProfile(path);
     } catch (const Failure&) {
         return defaultValue.left(kMaxValueLength);
     }
@@ -100,7 +107,7 @@ void writeProfileString(const QString& path, const QString& section, const QStri
     const QString assignment = QLatin1Char('=') + quotedIfNeeded(value);
     ProfileText profile;
     if (QFileInfo(path).isFile())
-        profile = ProfileText(readWholeFile(path));
+        profile = readProfile(path);
     const KeyPlace place = findKey(profile, section, key);
     if (place.keyLine >= 0) {
         const QString& line = profile.line(place.keyLine);

@@ -50,9 +50,8 @@ void syncFolderOf(const QString& path) {
     Q_UNUSED(path);
 #endif
 }
-} // namespace
 
-QByteArray readWholeFile(const QString& path) {
+QByteArray readBytes(const QString& path) {
     const QString cannotOpen = QStringLiteral("Cannot open file");
     const QString cannotRead = QStringLiteral("Cannot read file");
     if (!isPlainFile(cannotOpen, path))
@@ -87,6 +86,11 @@ QByteArray readWholeFile(const QString& path) {
     bytes.truncate(size);
     return bytes;
 #endif
+}
+} // namespace
+
+QByteArray readWholeFile(const QString& path, const QString& action) {
+    return memoryGuarded(action, path, [&] { return readBytes(path); });
 }
 
 namespace {
