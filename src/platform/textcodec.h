@@ -27,7 +27,7 @@ TextEncoding markedEncoding(QByteArrayView bytes);
 // The byte-order mark that starts a file in the encoding; empty for an encoding without one.
 QByteArrayView byteOrderMark(TextEncoding encoding);
 
-// Decodes bytes that follow the mark, or a part of them. Bytes that are not valid in the
+// Decodes bytes that follow the mark, or some of them. Bytes that are not valid in the
 // encoding (an odd last byte of UTF-16 included) become U+FFFD.
 QString decodeText(QByteArrayView bytes, TextEncoding encoding);
 
