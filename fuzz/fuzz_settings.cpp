@@ -5,10 +5,11 @@
 
 #include "platform/failure.h"
 #include "platform/profilefile.h"
+#include "platform/profiletext.h"
 #include "platform/programfolder.h"
-#include "platform/textcodec.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -38,25 +39,16 @@ void readAll() {
     checkValue(readProfileString(file, QStringLiteral("Fuzz"), QStringLiteral("k"), longDefault));
 }
 
-// A value that a read gives back as written: the last line of the input, without the spaces
-// and quotes that a read trims and unquotes, and no longer than a read keeps.
+// A value that a read gives back as written: the last line of the input, no longer than a
+// read keeps. Blanks and quotes at its ends stay: the writer quotes what a read would strip.
 QString valueFrom(const QByteArray& bytes) {
     QString value = QString::fromUtf8(bytes);
     const qsizetype lastBreak =
         qMax(value.lastIndexOf(QLatin1Char('\n')), value.lastIndexOf(QLatin1Char('\r')));
-    value = value.mid(lastBreak + 1);
-    for (;;) {
-        const QString before = value;
-        value = value.trimmed().left(kMaxValueLength);
-        if (!value.isEmpty() && value.back().isHighSurrogate())
-            value.chop(1);
-        if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-            value.remove(0, 1);
-        if (value.endsWith(QLatin1Char('"')) || value.endsWith(QLatin1Char('\'')))
-            value.chop(1);
-        if (value == before)
-            return value;
-    }
+    value = value.mid(lastBreak + 1).left(kMaxValueLength);
+    if (!value.isEmpty() && value.back().isHighSurrogate())
+        value.chop(1);
+    return value;
 }
 
 void fuzzWrite(const QByteArray& bytes) {
@@ -71,7 +63,7 @@ void fuzzWrite(const QByteArray& bytes) {
     const QString first = QStringLiteral("first value");
     const QString value = valueFrom(bytes);
 
-    const TextEncoding encoding = decodeMarkedText(bytes).encoding;
+    const TextEncoding encoding = profileEncoding(bytes);
     writeProfileString(file, firstSection, firstKey, first);
     writeProfileString(file, section, key, value);
 
@@ -89,9 +81,14 @@ void fuzzWrite(const QByteArray& bytes) {
                      escaped(kept).constData(), qPrintable(section), qPrintable(key));
         fuzzFailure(__FILE__, __LINE__, "a key written before keeps its value");
     }
-    // An existing file keeps its encoding; a missing mark stays missing.
+    // An existing file keeps its encoding; a missing mark stays missing. Only an 8-bit file
+    // may become UTF-8 with a mark, or plain ASCII, which reads alike in either.
     const QByteArray after = getFile(QStringLiteral("Quillory.ini"));
-    FUZZ_CHECK(decodeMarkedText(after).encoding == encoding);
+    const TextEncoding now = profileEncoding(after);
+    const bool ascii =
+        std::all_of(after.begin(), after.end(), [](char byte) { return uchar(byte) < 0x80; });
+    FUZZ_CHECK(now == encoding || (encoding == TextEncoding::Windows1252 &&
+                                   (now == TextEncoding::Utf8WithMark || ascii)));
 }
 } // namespace
 

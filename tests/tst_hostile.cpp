@@ -1,44 +1,22 @@
-#include "scriptedprompts.h"
+#include "editorrun.h"
+#include "hostilefiles.h"
 #include "platform/programfolder.h"
+#include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
 #include "ui/main/main.h"
 #include "windowhelpers.h"
 
-#include <QDirIterator>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-// Every file below a folder with its content, to see that nothing there changed.
-QMap<QString, QByteArray> snapshot(const QString& folder, const QString& except = QString()) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!except.isEmpty() && path.startsWith(except))
-            continue;
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files.insert(path, file.readAll());
-    }
-    return files;
+void pressCtrlS(QWidget* widget) {
+    QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier);
 }
-
-// A folder outside the program folder that a hostile store points into.
-struct Outside {
-    Outside() {
-        QFile canary(dir.path() + "/canary");
-        canary.open(QIODevice::WriteOnly);
-        canary.write("alive");
-        QFile index(dir.path() + "/Index.txt");
-        index.open(QIODevice::WriteOnly);
-        index.write("1:outside\r\n");
-    }
-    QTemporaryDir dir;
-};
 } // namespace
 
 class TestHostile : public QObject {
@@ -49,6 +27,10 @@ private slots:
     void handEditedStore();
     void linkedGroupIsNeverEmptied();
     void hostileIdIsNeverAFileName();
+    void plantedFileAtStartUp_data();
+    void plantedFileAtStartUp();
+    void plantedNoteBody_data();
+    void plantedNoteBody();
 };
 
 void TestHostile::handEditedStore_data() {
@@ -62,22 +44,21 @@ void TestHostile::handEditedStore_data() {
     QTest::newRow("backslash path") << QByteArray("..\\..\r\n") << none << none << "\"..\\..\"";
     QTest::newRow("device name") << QByteArray("CON\r\n") << none << none << "\"CON\"";
     QTest::newRow("colon") << QByteArray("a:b\r\n") << none << none << "\"a:b\"";
-    QTest::newRow("control character") << QByteArray("a\x07z\r\n") << none << none
-                                       << "cannot be a folder name";
-    QTest::newRow("linked group folder") << QByteArray("Linked\r\n") << none << none
-                                         << "is a link to another place";
-    QTest::newRow("hostile note id") << QByteArray("Default\r\n")
-                                     << QByteArray("../../x:evil\r\n1:fine\r\n") << none << "";
-    QTest::newRow("notes folder missing") << none << none
-                                          << QByteArray("[General]\r\nDefaultDir=Missing\\Deeper\\\r\n")
-                                          << "";
+    QTest::newRow("control character")
+        << QByteArray("a\x07z\r\n") << none << none << "cannot be a folder name";
+    QTest::newRow("linked group folder")
+        << QByteArray("Linked\r\n") << none << none << "is a link to another place";
+    QTest::newRow("hostile note id")
+        << QByteArray("Default\r\n") << QByteArray("../../x:evil\r\n1:fine\r\n") << none << "";
+    QTest::newRow("notes folder missing")
+        << none << none << QByteArray("[General]\r\nDefaultDir=Missing\\Deeper\\\r\n") << "";
     QTest::newRow("notes folder under a file")
         << none << none << QByteArray("[General]\r\nDefaultDir=Quillory.ini\\Notes\\\r\n")
         << "Cannot write file";
-    QTest::newRow("garbage settings") << none << none
-                                      << QByteArray("\x00\xFF[General]\x01=\x02\r\n\xFE", 19) << "";
-    QTest::newRow("garbage root index") << QByteArray("\x01\x02\xFF\r\n\x00\x10", 7) << none
-                                        << none << "cannot be a folder name";
+    QTest::newRow("garbage settings")
+        << none << none << QByteArray("\x00\xFF[General]\x01=\x02\r\n\xFE", 19) << "";
+    QTest::newRow("garbage root index")
+        << QByteArray("\x01\x02\xFF\r\n\x00\x10", 7) << none << none << "cannot be a folder name";
 }
 
 void TestHostile::handEditedStore() {
@@ -154,6 +135,89 @@ void TestHostile::hostileIdIsNeverAFileName() {
     QCOMPARE(folder.read("x"), QByteArray("canary"));
     QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("../../x:evil\r\n1:fine\r\n"));
     QVERIFY(!folder.exists("Notes/Work/1"));
+}
+
+void TestHostile::plantedFileAtStartUp_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("named"); // whether the one error names the file; else no error
+    for (const char* kind : kPlantedKinds) {
+        QTest::addRow("root index, %s", kind) << "Notes/Index.txt" << kind << true;
+        QTest::addRow("group index, %s", kind) << "Notes/Default/Index.txt" << kind << true;
+        QTest::addRow("settings, %s", kind) << "Quillory.ini" << kind << false;
+    }
+}
+
+// A start-up that meets a file that is no plain file neither waits on it, reads through it
+// nor writes through it: an index is refused with an error that names it, the settings give
+// their defaults.
+void TestHostile::plantedFileAtStartUp() {
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(bool, named);
+    Outside outside;
+    TestFolder folder;
+    writeGroups(folder, {"Default"});
+    QFile::remove(folder.path(file));
+    QVERIFY(plant(kind, folder.path(file), outside));
+    const auto before = snapshot(outside.dir.path());
+
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (named) {
+        QCOMPARE(prompts.kinds(), QStringList({"error"}));
+        QVERIFY2(prompts.shown[0].text.contains(folder.path(file)),
+                 qPrintable(prompts.shown[0].text));
+    } else {
+        QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
+        QCOMPARE(DefaultDir, QString("Notes\\"));
+    }
+    QVERIFY(!Notes.contains(QStringList({"1", "outside"})));
+    QCOMPARE(snapshot(outside.dir.path()), before);
+}
+
+void TestHostile::plantedNoteBody_data() {
+    addPlantedKindRows();
+}
+
+// The body file of an open note is replaced by something that is no plain file: the save fails
+// naming it, and nothing outside is written. A new note never takes that name at all.
+void TestHostile::plantedNoteBody() {
+    QFETCH(QString, kind);
+    Outside outside;
+    TestFolder folder;
+    writeGroups(folder, {"Default"});
+    folder.write("Notes/Default/Index.txt", "1:one\r\n");
+    folder.write("Notes/Default/1", "\xEF\xBB\xBFone");
+    QVERIFY(plant(kind, folder.path("Notes/Default/2"), outside));
+    const auto before = snapshot(outside.dir.path());
+
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0});
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  QVERIFY(QFile::remove(folder.path("Notes/Default/1")));
+                  QVERIFY(plant(kind, folder.path("Notes/Default/1"), outside));
+                  editor.RichEdit1->setPlainText("body");
+                  pressCtrlS(editor.RichEdit1);
+              });
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QVERIFY2(prompts.shown[0].text.contains(folder.path("Notes/Default/1")),
+             qPrintable(prompts.shown[0].text));
+    QCOMPARE(snapshot(outside.dir.path()), before);
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:one\r\n"));
+
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.edt1->setText("three");
+                  pressCtrlS(editor.RichEdit1);
+              });
+    QCOMPARE(prompts.kinds(), QStringList({"error"}));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:one\r\n3:three\r\n"));
+    QCOMPARE(snapshot(outside.dir.path()), before);
 }
 
 QTEST_MAIN(TestHostile)

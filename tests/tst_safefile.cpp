@@ -1,4 +1,6 @@
+#include "hostilefiles.h"
 #include "platform/failure.h"
+#include "platform/plainfile.h"
 #include "platform/safefile.h"
 #include "testfolder.h"
 
@@ -10,7 +12,8 @@
 
 namespace {
 QStringList folderEntries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
 bool run(const QString& program, const QStringList& arguments) {
@@ -49,6 +52,8 @@ private slots:
     void immutableTarget();
     void fullDisk();
     void failingSync();
+    void refusesWhatIsNoPlainFile_data();
+    void refusesWhatIsNoPlainFile();
 };
 
 void TestSafeFile::writesAndReplaces() {
@@ -141,6 +146,39 @@ void TestSafeFile::failingSync() {
              "the error does not name the file");
     QCOMPARE(folder.read("f"), QByteArray("old content"));
     QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
+}
+
+void TestSafeFile::refusesWhatIsNoPlainFile_data() {
+    addPlantedKindRows();
+}
+
+void TestSafeFile::refusesWhatIsNoPlainFile() {
+    QFETCH(QString, kind);
+    Outside outside;
+    TestFolder folder;
+    const QString file = folder.path("f");
+    QVERIFY(plant(kind, file, outside));
+    const QString linkTarget = QFileInfo(file).symLinkTarget();
+    const auto outsideBefore = snapshot(outside.dir.path());
+    auto expectRefusal = [&](const std::function<void()>& access) {
+        try {
+            access();
+            QFAIL("the file was taken as a plain file");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.text().contains(file), qPrintable(failure.text()));
+        }
+    };
+    // A pipe that was opened to be read would keep this waiting for a writer.
+    expectRefusal([&] { readWholeFile(file); });
+    // The open alone, which meets what is put in place of a file after it was checked,
+    // refuses as well and never waits.
+    expectRefusal([&] { ::close(openPlainFile("Cannot open file", file).handle); });
+    for (Writer write : kWriters)
+        expectRefusal([&] { write(file, "new"); });
+    QCOMPARE(snapshot(outside.dir.path()), outsideBefore);
+    QCOMPARE(folderEntries(outside.dir.path()), QStringList({"canary", "Index.txt"}));
+    QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
+    QCOMPARE(QFileInfo(file).symLinkTarget(), linkTarget);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

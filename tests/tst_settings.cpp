@@ -1,6 +1,7 @@
+#include "hostilefiles.h"
 #include "platform/failure.h"
-#include "settings/settings.h"
 #include "platform/profilefile.h"
+#include "settings/settings.h"
 #include "testfolder.h"
 
 #include <QtTest>
@@ -18,6 +19,8 @@ private slots:
     void mainWindowGeometry();
     void editorGeometry();
     void failedWriteNamesTheFile();
+    void plantedSettingsFile_data();
+    void plantedSettingsFile();
 };
 
 void TestSettings::defaultsWithoutFile() {
@@ -60,9 +63,10 @@ void TestSettings::values() {
     QFETCH(int, fontSize);
     QFETCH(bool, wordWrap);
     TestFolder folder;
-    folder.write("Quillory.ini", "[General]\r\nMinimizeST=true\r\nRememberEWP=2\r\n"
-                                 "DefaultDir=\"D:\\My Notes\\\"\r\nActiveGroup=0x2\r\n[Editor]\r\n" +
-                                     line + "\r\n");
+    folder.write("Quillory.ini",
+                 "[General]\r\nMinimizeST=true\r\nRememberEWP=2\r\n"
+                 "DefaultDir=\"D:\\My Notes\\\"\r\nActiveGroup=0x2\r\n[Editor]\r\n" +
+                     line + "\r\n");
     readSettings();
     QCOMPARE(EditorFontSize, fontSize);
     QCOMPARE(WordWrap, wordWrap);
@@ -151,6 +155,33 @@ void TestSettings::failedWriteNamesTheFile() {
     } catch (const Failure& failure) {
         QVERIFY2(failure.text().contains("Quillory.ini"), qPrintable(failure.text()));
     }
+}
+
+void TestSettings::plantedSettingsFile_data() {
+    addPlantedKindRows();
+}
+
+// A settings file that is no plain file gives the defaults, even where a link leads to
+// settings of its own, and a write fails naming it.
+void TestSettings::plantedSettingsFile() {
+    QFETCH(QString, kind);
+    Outside outside;
+    QFile linked(outside.dir.path() + "/Index.txt");
+    QVERIFY(linked.open(QIODevice::WriteOnly));
+    linked.write("[Editor]\r\nEditorFontSize=20\r\n");
+    linked.close();
+    TestFolder folder;
+    QVERIFY(plant(kind, settingsFilePath(), outside));
+    const auto before = snapshot(outside.dir.path());
+    readSettings();
+    QCOMPARE(EditorFontSize, 11);
+    try {
+        writeSettings({}, false);
+        QFAIL("the settings were written");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains(settingsFilePath()), qPrintable(failure.text()));
+    }
+    QCOMPARE(snapshot(outside.dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

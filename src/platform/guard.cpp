@@ -9,6 +9,9 @@ bool guarded(QWidget* parent, const std::function<void()>& command) {
         return true;
     } catch (const Failure& failure) {
         prompts().showError(parent, failure.text());
+    } catch (const std::bad_alloc&) {
+        // Its what() names no command and no file.
+        prompts().showError(parent, QStringLiteral("Not enough memory to finish the command."));
     } catch (const std::exception& error) {
         prompts().showError(parent, QString::fromLocal8Bit(error.what()));
     }

@@ -1,38 +1,13 @@
 #include "platform/profilefile.h"
 
 #include "platform/failure.h"
-#include "platform/lines.h"
+#include "platform/profiletext.h"
 #include "platform/safefile.h"
-#include "platform/textcodec.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 namespace {
 constexpr qsizetype kMaxValueLength = 2047;
-
-struct ProfileText {
-    QStringList lines;
-    TextEncoding encoding = TextEncoding::Utf8;
-    QString lineBreak = QStringLiteral("\r\n");
-};
-
-QString firstLineBreak(QStringView text) {
-    const qsizetype at = text.indexOf(QLatin1Char('\n'));
-    const qsizetype cr = text.indexOf(QLatin1Char('\r'));
-    if (cr >= 0 && (at < 0 || cr < at))
-        return cr + 1 == at ? QStringLiteral("\r\n") : QStringLiteral("\r");
-    return at >= 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
-}
-
-ProfileText parseProfile(const QByteArray& bytes) {
-    const DecodedText decoded = decodeMarkedText(bytes);
-    ProfileText profile;
-    profile.encoding = decoded.encoding;
-    profile.lineBreak = firstLineBreak(decoded.text);
-    forEachLine(decoded.text, [&](QStringView line) { profile.lines.append(line.toString()); });
-    return profile;
-}
 
 // The section a "[name]" line opens, or a null string for any other line.
 QString sectionOf(QStringView trimmedLine) {
@@ -46,7 +21,9 @@ QString sectionOf(QStringView trimmedLine) {
     return section.isNull() ? QStringLiteral("") : section;
 }
 
-bool sameName(QStringView a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 struct KeyPlace {
     qsizetype sectionLine = -1; // the "[section]" line, or -1
@@ -54,11 +31,11 @@ struct KeyPlace {
     qsizetype keyLine = -1;     // the line of the key, or -1
 };
 
-KeyPlace findKey(const QStringList& lines, const QString& section, const QString& key) {
+KeyPlace findKey(const ProfileText& profile, const QString& section, const QString& key) {
     KeyPlace place;
     bool inSection = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringView line = QStringView(lines[i]).trimmed();
+    for (qsizetype i = 0; i < profile.size(); ++i) {
+        const QStringView line = QStringView(profile.line(i)).trimmed();
         const QString opened = sectionOf(line);
         if (!opened.isNull()) {
             if (inSection)
@@ -80,11 +57,31 @@ KeyPlace findKey(const QStringList& lines, const QString& section, const QString
     return place;
 }
 
+bool hasEnclosingQuotes(QStringView value) {
+    return value.size() >= 2 && value.front() == value.back() &&
+           (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''));
+}
+
 QString unquoted(QStringView value) {
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+    if (hasEnclosingQuotes(value))
         value = value.mid(1, value.size() - 2);
     return value.left(kMaxValueLength).toString();
+}
+
+// The value as it must stand after "=" to read back unchanged: the reader trims blanks and
+// drops one pair of enclosing quotes, so a value it would change is put in double quotes.
+QString quotedIfNeeded(const QString& value) {
+    const bool trimmed = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    if (!trimmed && !hasEnclosingQuotes(value))
+        return value;
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+// The lines of the file at path; running out of memory while they are made from its bytes is
+// reported as for reading them.
+ProfileText readProfile(const QString& path) {
+    return memoryGuarded(QStringLiteral("read the file"), path,
+                         [&] { return ProfileText(readWholeFile(path)); });
 }
 } // namespace
 
@@ -94,32 +91,33 @@ QString readProfileString(const QString& path, const QString& section, const QSt
         return defaultValue.left(kMaxValueLength);
     ProfileText profile;
     try {
-        profile = parseProfile(readWholeFile(path));
+        profile = readProfile(path);
     } catch (const Failure&) {
         return defaultValue.left(kMaxValueLength);
     }
-    const KeyPlace place = findKey(profile.lines, section, key);
+    const KeyPlace place = findKey(profile, section, key);
     if (place.keyLine < 0)
         return defaultValue.left(kMaxValueLength);
-    const QString& line = profile.lines[place.keyLine];
+    const QString& line = profile.line(place.keyLine);
     return unquoted(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1).trimmed());
 }
 
 void writeProfileString(const QString& path, const QString& section, const QString& key,
                         const QString& value) {
+    const QString assignment = QLatin1Char('=') + quotedIfNeeded(value);
     ProfileText profile;
     if (QFileInfo(path).isFile())
-        profile = parseProfile(readWholeFile(path));
-    const KeyPlace place = findKey(profile.lines, section, key);
+        profile = readProfile(path);
+    const KeyPlace place = findKey(profile, section, key);
     if (place.keyLine >= 0) {
-        QString& line = profile.lines[place.keyLine];
-        line = line.left(line.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
+        const QString& line = profile.line(place.keyLine);
+        profile.replace(place.keyLine,
+                        line.left(line.indexOf(QLatin1Char('='))).trimmed() + assignment);
     } else if (place.sectionLine >= 0) {
-        profile.lines.insert(place.lastLine + 1, key + QLatin1Char('=') + value);
+        profile.insert(place.lastLine + 1, key + assignment);
     } else {
-        profile.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        profile.lines.append(key + QLatin1Char('=') + value);
+        profile.insert(profile.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+        profile.insert(profile.size(), key + assignment);
     }
-    const QString text = profile.lines.join(profile.lineBreak) + profile.lineBreak;
-    writeFileSafely(path, encodeText(text, profile.encoding));
+    writeFileSafely(path, profile.toBytes());
 }

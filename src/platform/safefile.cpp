@@ -1,12 +1,13 @@
 #include "platform/safefile.h"
 
 #include "platform/failure.h"
+#include "platform/plainfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <cerrno>
-#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -17,10 +18,6 @@
 
 namespace {
 const QString kCannotWrite = QStringLiteral("Cannot write file");
-
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 int syncHandle(int handle) {
 #ifdef Q_OS_WIN
@@ -53,28 +50,53 @@ void syncFolderOf(const QString& path) {
     Q_UNUSED(path);
 #endif
 }
-} // namespace
 
-QByteArray readWholeFile(const QString& path) {
+QByteArray readBytes(const QString& path) {
     const QString cannotOpen = QStringLiteral("Cannot open file");
-    if (QFileInfo(path).isDir())
-        fail(cannotOpen, path, systemReason(EISDIR));
+    const QString cannotRead = QStringLiteral("Cannot read file");
+    if (!isPlainFile(cannotOpen, path))
+        fail(cannotOpen, path, systemReason(ENOENT));
+#ifdef Q_OS_WIN
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(cannotOpen, path, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Cannot read file"), path, file.errorString());
+        fail(cannotRead, path, file.errorString());
     return bytes;
+#else
+    const OpenedFile file = openPlainFile(cannotOpen, path);
+    const auto closeHandle = qScopeGuard([&file] { ::close(file.handle); });
+    // One byte more than the file holds, so that the read that finds its end needs no room of
+    // its own; a file that grows meanwhile is read to its new end.
+    QByteArray bytes(qsizetype(file.size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(2 * size);
+        const ssize_t got = ::read(file.handle, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(cannotRead, path, systemReason(errno));
+        if (got == 0)
+            break;
+        size += got;
+    }
+    bytes.truncate(size);
+    return bytes;
+#endif
+}
+} // namespace
+
+QByteArray readWholeFile(const QString& path, const QString& action) {
+    return memoryGuarded(action, path, [&] { return readBytes(path); });
 }
 
 namespace {
 void writeFile(const QString& path, const std::function<void(const PutBytes& put)>& produce,
                bool sync) {
-    const QFileInfo target(path);
-    if (target.isDir())
-        fail(kCannotWrite, path, systemReason(EISDIR));
-    if (target.exists() && !target.isWritable())
+    if (isPlainFile(kCannotWrite, path) && !QFileInfo(path).isWritable())
         fail(kCannotWrite, path, QStringLiteral("The file is read-only"));
 
     QSaveFile file(path);
@@ -92,6 +114,9 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
         abandon(file.errorString());
     if (sync && syncHandle(file.handle()) != 0)
         abandon(systemReason(errno));
+    // QSaveFile writes through a link it finds when it opens: one put in place of the target
+    // since the check above must not take the new content elsewhere.
+    isPlainFile(kCannotWrite, path);
     if (!file.commit())
         fail(kCannotWrite, path, file.errorString());
     if (sync)

@@ -6,8 +6,10 @@
 
 #include <functional>
 
-// Reads a whole file. Throws a Failure naming the file when it cannot be read.
-QByteArray readWholeFile(const QString& path);
+// Reads a whole file. Throws a Failure naming the file when it cannot be read, and when
+// memory runs out one reading: Not enough memory to <action> "<path>".
+QByteArray readWholeFile(const QString& path,
+                         const QString& action = QStringLiteral("read the file"));
 
 // Replaces a file's content so that a crash, a kill or a full disk leaves either the old
 // content or the new one: the bytes go to a temporary file beside the target, are flushed and

@@ -1,7 +1,11 @@
 #include "platform/textcodec.h"
 
+#include "platform/windows1252.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 QString decodeUtf16(const char* data, qsizetype size, bool bigEndian) {
@@ -26,18 +30,33 @@ QString decodeUtf16(const char* data, qsizetype size, bool bigEndian) {
     return text;
 }
 
-QByteArray encodeUtf16(const QString& text, bool bigEndian) {
-    QByteArray bytes(2 * (text.size() + 1), Qt::Uninitialized);
+QByteArray encodeUtf16(QStringView text, bool bigEndian) {
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
     auto* out = reinterpret_cast<uchar*>(bytes.data());
-    auto put = [&](qsizetype at, char16_t unit) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         if (bigEndian)
-            qToBigEndian<quint16>(unit, out + 2 * at);
+            qToBigEndian<quint16>(text[i].unicode(), out + 2 * i);
         else
-            qToLittleEndian<quint16>(unit, out + 2 * at);
-    };
-    put(0, 0xFEFF);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        put(i + 1, text[i].unicode());
+            qToLittleEndian<quint16>(text[i].unicode(), out + 2 * i);
+    }
+    return bytes;
+}
+
+QString decodeWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    std::transform(bytes.begin(), bytes.end(), text.begin(),
+                   [](char byte) { return fromWindows1252(uchar(byte)); });
+    return text;
+}
+
+std::optional<QByteArray> encodeWindows1252(QStringView text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = toWindows1252(text[i].unicode());
+        if (byte < 0)
+            return std::nullopt;
+        bytes[i] = char(byte);
+    }
     return bytes;
 }
 } // namespace
@@ -48,25 +67,62 @@ QString decodeUtf8(QByteArrayView bytes) {
     return decoder.decode(bytes);
 }
 
-DecodedText decodeMarkedText(const QByteArray& bytes) {
+TextEncoding markedEncoding(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {decodeUtf8(QByteArrayView(bytes).sliced(3)), TextEncoding::Utf8WithMark};
+        return TextEncoding::Utf8WithMark;
     if (bytes.startsWith("\xFF\xFE"))
-        return {decodeUtf16(bytes.constData() + 2, bytes.size() - 2, false), TextEncoding::Utf16LE};
+        return TextEncoding::Utf16LE;
     if (bytes.startsWith("\xFE\xFF"))
-        return {decodeUtf16(bytes.constData() + 2, bytes.size() - 2, true), TextEncoding::Utf16BE};
-    return {QString::fromUtf8(bytes), TextEncoding::Utf8};
+        return TextEncoding::Utf16BE;
+    return TextEncoding::Utf8;
 }
 
-QByteArray encodeText(const QString& text, TextEncoding encoding) {
+QByteArrayView byteOrderMark(TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf8WithMark:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return "\xEF\xBB\xBF";
+    case TextEncoding::Utf16LE:
+        return "\xFF\xFE";
+    case TextEncoding::Utf16BE:
+        return "\xFE\xFF";
+    case TextEncoding::Utf8:
+    case TextEncoding::Windows1252:
+        break;
+    }
+    return {};
+}
+
+QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+        return decodeUtf16(bytes.data(), bytes.size(), false);
+    case TextEncoding::Utf16BE:
+        return decodeUtf16(bytes.data(), bytes.size(), true);
+    case TextEncoding::Windows1252:
+        return decodeWindows1252(bytes);
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8WithMark:
+        break;
+    }
+    return decodeUtf8(bytes);
+}
+
+DecodedText decodeMarkedText(const QByteArray& bytes) {
+    const TextEncoding encoding = markedEncoding(bytes);
+    return {decodeText(QByteArrayView(bytes).sliced(byteOrderMark(encoding).size()), encoding),
+            encoding};
+}
+
+std::optional<QByteArray> encodeText(QStringView text, TextEncoding encoding) {
+    switch (encoding) {
     case TextEncoding::Utf16LE:
         return encodeUtf16(text, false);
     case TextEncoding::Utf16BE:
         return encodeUtf16(text, true);
+    case TextEncoding::Windows1252:
+        return encodeWindows1252(text);
     case TextEncoding::Utf8:
+    case TextEncoding::Utf8WithMark:
         break;
     }
     return text.toUtf8();

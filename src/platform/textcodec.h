@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
-enum class TextEncoding { Utf8, Utf8WithMark, Utf16LE, Utf16BE };
+#include <optional>
+
+// Windows1252 has no mark; it is never taken for a file by its mark alone.
+enum class TextEncoding { Utf8, Utf8WithMark, Utf16LE, Utf16BE, Windows1252 };
 
 struct DecodedText {
     QString text;
@@ -16,10 +20,21 @@ struct DecodedText {
 // Invalid bytes become U+FFFD.
 QString decodeUtf8(QByteArrayView bytes);
 
-// Decodes bytes by their byte-order mark: EF BB BF is UTF-8, FF FE UTF-16 little-endian,
-// FE FF UTF-16 big-endian, anything else UTF-8. The mark is not part of the text. Bytes
-// that are not valid in the encoding (an odd last byte of UTF-16 included) become U+FFFD.
+// The encoding a file's byte-order mark names: EF BB BF is UTF-8, FF FE UTF-16 little-endian,
+// FE FF UTF-16 big-endian; bytes without a mark are UTF-8.
+TextEncoding markedEncoding(QByteArrayView bytes);
+
+// The byte-order mark that starts a file in the encoding; empty for an encoding without one.
+QByteArrayView byteOrderMark(TextEncoding encoding);
+
+// Decodes bytes that follow the mark, or some of them. Bytes that are not valid in the
+// encoding (an odd last byte of UTF-16 included) become U+FFFD.
+QString decodeText(QByteArrayView bytes, TextEncoding encoding);
+
+// Decodes bytes by their byte-order mark (see markedEncoding). The mark is not part of the
+// text.
 DecodedText decodeMarkedText(const QByteArray& bytes);
 
-// Encodes text in the given encoding, with its byte-order mark where it has one.
-QByteArray encodeText(const QString& text, TextEncoding encoding);
+// Encodes text in the given encoding, without the byte-order mark; none when the encoding has
+// no bytes for a character of the text, which only Windows-1252 lacks.
+std::optional<QByteArray> encodeText(QStringView text, TextEncoding encoding);

@@ -18,15 +18,19 @@ const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 // never held decoded; a UTF-16 file, which only another program writes, is decoded first and
 // onLine gets each line's text.
 template <typename OnLine> void forEachIndexLine(const QString& path, OnLine onLine) {
-    const QByteArray bytes = readWholeFile(nativePath(path));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        forEachLine(decodeMarkedText(bytes).text, onLine);
-        return;
-    }
-    QByteArrayView utf8(bytes);
-    if (utf8.startsWith(kUtf8Mark))
-        utf8 = utf8.sliced(kUtf8Mark.size());
-    forEachLine(utf8, onLine);
+    const QString file = nativePath(path);
+    const QString action = QStringLiteral("read the index");
+    memoryGuarded(action, file, [&] {
+        const QByteArray bytes = readWholeFile(file, action);
+        if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+            forEachLine(decodeMarkedText(bytes).text, onLine);
+            return;
+        }
+        QByteArrayView utf8(bytes);
+        if (utf8.startsWith(kUtf8Mark))
+            utf8 = utf8.sliced(kUtf8Mark.size());
+        forEachLine(utf8, onLine);
+    });
 }
 
 // Decodes part of a line alone.
@@ -164,6 +168,7 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
     if (stamp)
         *stamp = before;
     NArray rows;
+    // A link is read, and so refused, even where it leads nowhere.
     if (!before.exists)
         return rows;
     forEachIndexLine(path, [&](auto line) { rows.append(splitRow(line)); });

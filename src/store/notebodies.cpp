@@ -36,11 +36,15 @@ void SaveNoteBody(const QString& group, const QString& id, const QString& text) 
 }
 
 QString LoadNoteBody(const QString& group, const QString& id) {
-    QByteArray bytes = readWholeFile(nativePath(noteBodyPath(group, id)));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    // Only the one mark goes: a U+FEFF right after it is text.
-    return withLineBreaks(decodeUtf8(bytes), QLatin1String("\n"));
+    const QString path = nativePath(noteBodyPath(group, id));
+    const QString action = QStringLiteral("read the note");
+    return memoryGuarded(action, path, [&] {
+        QByteArray bytes = readWholeFile(path, action);
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        // Only the one mark goes: a U+FEFF right after it is text.
+        return withLineBreaks(decodeUtf8(bytes), QLatin1String("\n"));
+    });
 }
 
 bool DeleteNoteBody(const QString& group, const QString& id, QString* reason) {
