@@ -61,7 +61,8 @@ public:
     void WMApp();
     // Brings the window back from the tray in its last normal or maximized state.
     void RestoreWindow();
-    // "Quit", "Exit" and the tray's "Exit": writes the settings and ends the program.
+    // "Quit", "Exit" and the tray's "Exit": writes the settings and ends the program, past the
+    // close handling of the main window and of an open editor.
     void ExitCommand();
     void AboutQuillory1Click();
     void Preferences1Click();

@@ -127,10 +127,11 @@ void TQuilloryMF::RestoreWindow() {
 }
 
 void TQuilloryMF::ExitCommand() {
-    // A settings file that cannot be written is reported, but never keeps the user from
-    // leaving: the notes themselves are on disk already.
-    guarded(this, [this] { WriteSettings(); });
-    quitApplication();
+    // A settings file that cannot be written is reported and the program stays, so that the
+    // user can see to it and choose again. An open editor ends with the event loop, without
+    // its close handling: the user chose to leave, not to save.
+    if (guarded(this, [this] { WriteSettings(); }))
+        quitApplication();
 }
 
 void TQuilloryMF::AboutQuillory1Click() {
