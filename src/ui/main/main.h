@@ -19,6 +19,7 @@ class TQuilloryMF : public QMainWindow {
 
 public:
     explicit TQuilloryMF(QWidget* parent = nullptr);
+    ~TQuilloryMF() override;
 
     // Start-up and settings.
     void ReadSettings();
@@ -84,7 +85,7 @@ public:
     NoteListModel* lv1Model = nullptr;
     QLabel* pnl3 = nullptr;
     QMenu* pm1 = nullptr; // Groups drop-down
-    QMenu* pm2 = nullptr; // tray menu
+    QMenu* pm2 = nullptr; // tray menu, without a parent
     QMenu* pm3 = nullptr; // the list's pop-up menu
     QMenu* MovetoGroup1 = nullptr;
     QAction* View1 = nullptr;

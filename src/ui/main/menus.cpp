@@ -69,7 +69,11 @@ void TQuilloryMF::buildPopupMenus() {
     connect(View1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
     connect(Delete1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
 
-    pm2 = new QMenu(this);
+    // Without a parent: the editor is modal to this window, and a menu whose parent is blocked
+    // cannot open, yet the tray and its Exit must stay usable while an editor is open. The
+    // destructor deletes it.
+    pm2 = new QMenu;
+    pm2->setFont(font());
     QAction* ShowWindow1 = pm2->addAction(QStringLiteral("Show Window"));
     QFont bold = ShowWindow1->font();
     bold.setBold(true);
@@ -85,6 +89,11 @@ void TQuilloryMF::buildPopupMenus() {
     connect(AddfromClipboardd1, &QAction::triggered, this,
             command(&TQuilloryMF::AddfromClipboardd1Click));
     connect(Exit2, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
+}
+
+TQuilloryMF::~TQuilloryMF() {
+    delete trycn1;
+    delete pm2;
 }
 
 void TQuilloryMF::buildTray() {
