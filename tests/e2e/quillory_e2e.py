@@ -902,6 +902,74 @@ def case_exit_commands(desktop, program):
               f"{what} saved a note")
 
 
+def case_sigterm_editor_saves(desktop, program):
+    """SIGTERM, SIGHUP and SIGINT end the program as its Exit does, with the settings written
+    and the exit code 0; an open editor's unsaved note is saved first, whatever AutoSave says,
+    without a question. A save that fails is reported on standard error and the program still
+    ends."""
+    title, body = "kept at logout", ["first line", "second line"]
+    new_index, new_body = b"1:" + title.encode() + b"\r\n", BOM + "\r\n".join(body).encode()
+
+    def new_note_typed():
+        add_note_keys(desktop, title, body)
+
+    def close_question_shown():
+        new_note_typed()
+        desktop.key("Escape")
+        desktop.wait_active(QUESTION_CAPTION, "the question on Esc with a typed note")
+
+    def new_note_empty():
+        desktop.key("ctrl+n")
+        desktop.wait_active(EDITOR_CAPTION, "the editor after Ctrl+N")
+
+    def viewed_note_edited():
+        select_top_row(desktop)
+        desktop.key("Return")
+        desktop.wait_active(EDITOR_CAPTION, "the editor after Enter")
+        desktop.key("ctrl+End", "Return")
+        desktop.type("added")
+
+    def no_editor():
+        pass
+
+    def group_folder_replaced():
+        new_note_typed()
+        shutil.rmtree(program.path("Notes", "Default"))
+        program.write("Notes/Default", b"a file where the group folder was")
+
+    seeded = [(1, "older", "older body")]
+    # (the signal, AutoSave, MinimizeST, notes before, what the user does before the signal,
+    #  the group index and note 1's body afterwards (None: no file), an error expected)
+    rows = [
+        (signal.SIGTERM, 0, 0, [], new_note_typed, new_index, new_body, False),
+        (signal.SIGHUP, 1, 1, [], new_note_typed, new_index, new_body, False),
+        (signal.SIGTERM, 0, 1, [], close_question_shown, new_index, new_body, False),
+        (signal.SIGINT, 0, 0, seeded, viewed_note_edited,
+         b"1:older\r\n", BOM + b"older body\r\nadded", False),
+        (signal.SIGTERM, 1, 0, [], new_note_empty, None, None, False),
+        (signal.SIGTERM, 0, 1, seeded, no_editor, b"1:older\r\n", BOM + b"older body", False),
+        (signal.SIGTERM, 0, 0, [], group_folder_replaced, None, None, True),
+    ]
+    for sig, auto_save, tray, notes, step, index, note, error in rows:
+        what = f"{sig.name} with AutoSave={auto_save} after {step.__name__}"
+        program.reset(["[General]", f"MinimizeST={tray}", "[Editor]", f"AutoSave={auto_save}"])
+        if notes:
+            seed_notes(program, notes)
+        process, _ = program.start_shown()
+        step()
+        # The typed keys are on their way to the program; the signal must come after them.
+        time.sleep(1)
+        process.send_signal(sig)
+        code = program.ended(process, what)
+        check(code == 0, f"{what}: the program ended with {code}")
+        settings_written(program, f"on {what}")
+        for relative, expected in [("Notes/Default/Index.txt", index), ("Notes/Default/1", note)]:
+            found = read_bytes(program.path(*relative.split("/")))
+            check(found == expected, f"{what}: {relative} holds {found!r}, expected {expected!r}")
+        output = program.output(process)
+        check(("Notes/Default" in output) == error,
+              f"{what}: standard error {'lacks' if error else 'holds'} an error: {output!r}")
+
 CASES = {
     "first_start": (case_first_start, False),
     "add_note": (case_add_note, False),
@@ -913,6 +981,7 @@ CASES = {
     "minimize_without_tray": (case_minimize_without_tray, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
+    "sigterm_editor_saves": (case_sigterm_editor_saves, True),
 }
 
 

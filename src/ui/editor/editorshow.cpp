@@ -241,6 +241,12 @@ void TForm2::Save() {
     Modified = false;
 }
 
+void TForm2::saveBeforeEnd() {
+    const bool hasText = !edt1->text().isEmpty() || !RichEdit1->toPlainText().isEmpty();
+    if (AutoSave ? hasText : Modified)
+        Save();
+}
+
 void TForm2::saveWithReport() {
     guarded(this, [this] { Save(); });
 }

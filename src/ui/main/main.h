@@ -65,6 +65,10 @@ public:
     // "Quit", "Exit" and the tray's "Exit": writes the settings and ends the program, past the
     // close handling of the main window and of an open editor.
     void ExitCommand();
+    // A termination signal or the end of the desktop session: saves an open editor's unsaved
+    // note without asking, then ends as ExitCommand does. No one is there to answer, so a
+    // failure goes to standard error and the program ends all the same.
+    void endOnTermination();
     void AboutQuillory1Click();
     void Preferences1Click();
 

@@ -143,6 +143,13 @@ void TQuilloryMF::ExitCommand() {
         quitApplication();
 }
 
+void TQuilloryMF::endOnTermination() {
+    for (TForm2* editor : findChildren<TForm2*>())
+        guardedWithoutUser([editor] { editor->saveBeforeEnd(); });
+    guardedWithoutUser([this] { WriteSettings(); });
+    quitApplication();
+}
+
 void TQuilloryMF::AboutQuillory1Click() {
     prompts().inform(this, QStringLiteral("Information"),
                      QStringLiteral("Copyright (c) 2020 the Quillory developers\n"
