@@ -15,6 +15,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -157,6 +158,42 @@ class Xlib:
             return self.lib.XGetSelectionOwner(connection, atom)
         finally:
             self.lib.XCloseDisplay(connection)
+
+
+class SessionManager:
+    """The tests' own session manager for one client (sessionmanager.cpp): the desktop session
+    ends when the test says so. Ended with the desktop."""
+
+    def __init__(self, desktop, executable):
+        path = os.environ.get("QUILLORY_E2E_SESSION_MANAGER") or os.path.join(
+            os.path.dirname(executable), "..", "tests", "e2e", "sessionmanager")
+        check(os.access(path, os.X_OK), f"no session manager at {path}: build the target "
+              "sessionmanager, or name it in QUILLORY_E2E_SESSION_MANAGER")
+        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=desktop.environment(), preexec_fn=die_with_parent)
+        desktop.helpers.append(self.process)
+        self.pending = b""
+        self.address = self.next_line("the session manager's address")
+
+    def next_line(self, what):
+        deadline = time.monotonic() + 15
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            check(left > 0, f"timed out waiting for {what}")
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            chunk = os.read(self.process.stdout.fileno(), 4096) if ready else b""
+            check(not ready or chunk, f"the session manager ended before {what}")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode()
+
+    def expect(self, expected, what):
+        line = self.next_line(what)
+        check(line == expected, f"the session manager said {line!r}, not {expected!r} ({what})")
+
+    def end_session(self):
+        self.process.stdin.write(b"end\n")
+        self.process.stdin.flush()
 
 
 class Desktop:
@@ -497,6 +534,7 @@ class Program:
         self.desktop = desktop
         self.folder = os.path.join(root, "program")
         os.makedirs(self.folder)
+        self.built = executable
         self.exe = os.path.join(self.folder, "Quillory")
         shutil.copy2(executable, self.exe)
         self.started = []
@@ -510,16 +548,18 @@ class Program:
         with open(path, "wb") as f:
             f.write(data)
 
-    def start(self):
+    def start(self, session_manager=None):
         env = self.desktop.environment()
         env["QT_QPA_PLATFORM"] = "xcb"
+        if session_manager:
+            env["SESSION_MANAGER"] = session_manager.address
         process = self.desktop.spawn(f"quillory-{len(self.started) + 1}", [self.exe], env)
         self.started.append(process)
         return process
 
-    def start_shown(self):
+    def start_shown(self, session_manager=None):
         """Starts the program and waits until its main window is on screen with the focus."""
-        process = self.start()
+        process = self.start(session_manager)
         window = self.desktop.wait_active(MAIN_CAPTION, "the main window after the start")
         check(self.desktop.window_pid(window) == process.pid,
               "the main window on screen belongs to another process")
@@ -970,6 +1010,32 @@ def case_sigterm_editor_saves(desktop, program):
         check(("Notes/Default" in output) == error,
               f"{what}: standard error {'lacks' if error else 'holds'} an error: {output!r}")
 
+def case_session_end_saves(desktop, program):
+    """The end of the desktop session, announced by the session manager, ends the program as
+    its Exit does: an open editor's typed note is saved first without a question, whatever
+    AutoSave says, the settings are written and the exit code is 0, also with MinimizeST."""
+    title, body = "kept at logout", ["typed before the session ended"]
+    for auto_save in (0, 1):
+        what = f"the session's end with AutoSave={auto_save}"
+        program.reset(["[General]", "MinimizeST=1", "[Editor]", f"AutoSave={auto_save}"])
+        manager = SessionManager(desktop, program.built)
+        process, _ = program.start_shown(manager)
+        manager.expect("registered", "the program to register with the session manager")
+        add_note_keys(desktop, title, body)
+        # The typed keys are on their way to the program; the session must end after them.
+        time.sleep(1)
+        manager.end_session()
+        manager.expect("saved", f"the program to save for {what}")
+        code = program.ended(process, what)
+        check(code == 0, f"{what}: the program ended with {code}")
+        manager.expect("gone", f"the program to leave the session on {what}")
+        settings_written(program, f"on {what}")
+        program.wait_file("Notes/Default/Index.txt", b"1:" + title.encode() + b"\r\n",
+                          f"the group index after {what}")
+        program.wait_file("Notes/Default/1", BOM + "\r\n".join(body).encode(),
+                          f"the body after {what}")
+
+
 CASES = {
     "first_start": (case_first_start, False),
     "add_note": (case_add_note, False),
@@ -982,6 +1048,7 @@ CASES = {
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),
+    "session_end_saves": (case_session_end_saves, True),
 }
 
 
