@@ -489,11 +489,19 @@ class Desktop:
 
     def open_tray_menu(self, icon):
         # The keys wait for the menu: pressed before it is on screen and has grabbed the
-        # keyboard, they would go nowhere.
+        # keyboard, they would go nowhere. A click on an icon that has only just docked can
+        # go nowhere as well: the click is repeated while no menu has come up.
         shown = set(self.windows(window_class="^Quillory$"))
-        self.click(icon, button=3)
-        wait_until("the tray menu to open",
-                   lambda: set(self.windows(window_class="^Quillory$")) - shown)
+        for attempt in range(1, 4):
+            self.click(icon, button=3)
+            try:
+                wait_until("the tray menu to open",
+                           lambda: set(self.windows(window_class="^Quillory$")) - shown,
+                           timeout=5)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
         time.sleep(0.3)
 
     def click_title_bar(self, window):
