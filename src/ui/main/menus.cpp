@@ -92,6 +92,7 @@ void TQuilloryMF::buildPopupMenus() {
 }
 
 TQuilloryMF::~TQuilloryMF() {
+    // The icon shows the menu: it goes first.
     delete trycn1;
     delete pm2;
 }
