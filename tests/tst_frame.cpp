@@ -74,6 +74,7 @@ private slots:
     void closeWithoutTray();
     void wasMaximizedSurvivesTheTray();
     void exitCommandsWriteSettings();
+    void exitCommandsStayWhenSettingsFail();
     void minimumWidth();
     void aboutBox();
     void exitWhileEditorOpenSavesNothing(); // ends the event loop: keep last
@@ -464,6 +465,19 @@ void TestFrame::exitCommandsWriteSettings() {
     window.pm2->actions().last()->trigger();
     QCOMPARE(counter.quits, 3);
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "WordWrap", ""), QString("1"));
+}
+
+void TestFrame::exitCommandsStayWhenSettingsFail() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Quillory.ini"));
+    ScriptedPrompts prompts;
+    QuitCounter counter;
+    TQuilloryMF window;
+    window.btn14->click();
+    mainMenu(window, 0)->actions().last()->trigger();
+    window.pm2->actions().last()->trigger();
+    QCOMPARE(counter.quits, 0);
+    QCOMPARE(prompts.kinds(), QStringList({"error", "error", "error"}));
 }
 
 void TestFrame::minimumWidth() {

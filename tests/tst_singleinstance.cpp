@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +47,37 @@ void stop(QProcess& process) {
     process.kill();
     process.waitForFinished();
 }
+
+// The lines that run writes to this process's standard error.
+QStringList standardErrorOf(const std::function<void()>& run) {
+    QTemporaryFile file;
+    if (!file.open())
+        qFatal("cannot open a file for standard error");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+// Claims the channel as a start of the program would, and checks that it starts as an
+// ordinary instance (the claim succeeds) and says so in one line on standard error.
+void claimsAlone(const QString& channel) {
+    SingleInstance instance(channel);
+    bool claimed = false;
+    const QStringList said = standardErrorOf([&] { claimed = instance.claim(); });
+    QVERIFY2(claimed, "the start ended without a window");
+    QCOMPARE(said.size(), 1);
+}
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -53,6 +88,10 @@ private slots:
     void secondStartHandsOverAndEnds();
     void simultaneousStartsLeaveOneInstance();
     void killedInstanceDoesNotBlockTheNext();
+    void unusableChannelStartsAlone_data();
+    void unusableChannelStartsAlone();
+    void silentLockHolderStartsAlone_data();
+    void silentLockHolderStartsAlone();
 };
 
 void TestSingleInstance::laterClaimAsksTheRunningInstance() {
@@ -61,9 +100,11 @@ void TestSingleInstance::laterClaimAsksTheRunningInstance() {
     SingleInstance running(channel);
     QSignalSpy activations(&running, &SingleInstance::activationRequested);
     QVERIFY(running.claim());
-    SingleInstance later(channel);
-    QVERIFY(!later.claim());
-    QTRY_COMPARE(activations.size(), 1);
+    // The running instance answers in its event loop, here the test's own.
+    auto later = std::async(std::launch::async, [&] { return SingleInstance(channel).claim(); });
+    QTRY_VERIFY(later.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QVERIFY(!later.get());
+    QCOMPARE(activations.size(), 1);
 }
 
 void TestSingleInstance::secondStartHandsOverAndEnds() {
@@ -116,6 +157,64 @@ void TestSingleInstance::killedInstanceDoesNotBlockTheNext() {
     QCOMPARE(later->exitCode(), 0);
     QCOMPARE(next->state(), QProcess::Running);
     stop(*next);
+}
+
+void TestSingleInstance::unusableChannelStartsAlone_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("open to everyone") << "0777";
+    QTest::newRow("readable by others") << "0755";
+    QTest::newRow("owned by another user") << "nobody's";
+    QTest::newRow("a symbolic link to a private folder") << "link";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("no runtime folder at all") << "none";
+    QTest::newRow("a name too long for a local socket") << "long name";
+}
+
+// Another local user can plant a runtime folder (Qt's fallback lives in /tmp), listen on the
+// channel there or hold its lock: the program must neither hand its start over to whoever that
+// is nor wait for them. Like a channel that cannot be set up at all, it runs alone and says why.
+void TestSingleInstance::unusableChannelStartsAlone() {
+    QFETCH(QString, folder);
+    QTemporaryDir base;
+    const QString privateFolder = base.path() + "/private";
+    QVERIFY(QDir().mkdir(privateFolder));
+    QVERIFY(::chmod(qPrintable(privateFolder), 0700) == 0);
+    QString channelFolder = privateFolder;
+    QString name = "channel";
+    if (folder == "0777" || folder == "0755") {
+        QVERIFY(::chmod(qPrintable(privateFolder), folder.toUInt(nullptr, 8)) == 0);
+    } else if (folder == "nobody's") {
+        if (::chown(qPrintable(privateFolder), 65534, 65534) != 0)
+            QSKIP("giving a folder to another user needs root");
+    } else if (folder == "link") {
+        channelFolder = base.path() + "/link";
+        QVERIFY(QFile::link(privateFolder, channelFolder));
+    } else if (folder == "missing") {
+        channelFolder = base.path() + "/missing";
+    } else if (folder == "long name") {
+        name = QString(200, 'c');
+    }
+    claimsAlone(folder == "none" ? QString() : channelFolder + "/" + name);
+    QCOMPARE(entries(privateFolder), QStringList());
+    QVERIFY(!QFileInfo::exists(base.path() + "/missing"));
+}
+
+void TestSingleInstance::silentLockHolderStartsAlone_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("the lock holder does not listen") << false;
+    QTest::newRow("the lock holder listens and never answers") << true;
+}
+
+void TestSingleInstance::silentLockHolderStartsAlone() {
+    QFETCH(bool, listening);
+    QTemporaryDir runtime;
+    const QString channel = runtime.path() + "/channel";
+    QLockFile holder(channel + ".lock");
+    QVERIFY(holder.tryLock(0));
+    QLocalServer server;
+    if (listening)
+        QVERIFY(server.listen(channel));
+    claimsAlone(channel);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

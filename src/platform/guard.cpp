@@ -3,17 +3,39 @@
 #include "platform/failure.h"
 #include "platform/prompts.h"
 
-bool guarded(QWidget* parent, const std::function<void()>& command) {
+#include <cstdio>
+#include <new>
+#include <optional>
+
+namespace {
+// The text of the failure that escaped the command, if one did.
+std::optional<QString> failureOf(const std::function<void()>& command) {
     try {
         command();
-        return true;
+        return std::nullopt;
     } catch (const Failure& failure) {
-        prompts().showError(parent, failure.text());
+        return failure.text();
     } catch (const std::bad_alloc&) {
         // Its what() names no command and no file.
-        prompts().showError(parent, QStringLiteral("Not enough memory to finish the command."));
+        return QStringLiteral("Not enough memory to finish the command.");
     } catch (const std::exception& error) {
-        prompts().showError(parent, QString::fromLocal8Bit(error.what()));
+        return QString::fromLocal8Bit(error.what());
     }
-    return false;
+}
+} // namespace
+
+bool guarded(QWidget* parent, const std::function<void()>& command) {
+    const std::optional<QString> failure = failureOf(command);
+    if (failure)
+        prompts().showError(parent, *failure);
+    return !failure;
+}
+
+bool guardedWithoutUser(const std::function<void()>& command) {
+    const std::optional<QString> failure = failureOf(command);
+    if (failure) {
+        const QString line = applicationTitle() + QStringLiteral(": ") + errorBoxText(*failure);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
+    return !failure;
 }

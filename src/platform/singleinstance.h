@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 
 // One running instance per user. The first start holds a lock file and listens on a local
-// channel; every later start connects to it, asks for activation and ends.
+// channel; every later start connects to it, asks for activation and ends once the running
+// instance has answered. Where that cannot work (a folder others can reach, a lock that
+// cannot be made, a lock holder that never answers) a start runs as an instance of its own
+// and says why in one line on standard error: it never ends without a window in vain.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -13,8 +17,8 @@ public:
     // channelName: the local channel and lock file name, unique per program and user.
     explicit SingleInstance(const QString& channelName, QObject* parent = nullptr);
 
-    // True when this process became the running instance; false when it handed over to a
-    // running one (or could find none that answered), and should end.
+    // False when this process handed over to a running instance that answered, and should
+    // end; true when it is to run: as the instance that listens, or alone.
     bool claim();
 
 signals:
@@ -22,8 +26,8 @@ signals:
     void activationRequested();
 
 private:
-    void listen();
-    bool askRunningInstance();
+    bool listen();
+    bool askRunningInstance(const QDeadlineTimer& deadline);
     void acceptConnections();
 
     QString m_channel;
@@ -32,5 +36,5 @@ private:
 };
 
 // The channel name of this program for the current user: a path in the user's private runtime
-// folder where there is one.
+// folder on Linux, empty when there is none.
 QString defaultInstanceChannel(const QString& windowClassName);

@@ -15,6 +15,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -39,6 +40,12 @@ TOOLS = {
     "openbox": "openbox",
     "trayer": "trayer",
 }
+
+# The tray menu's entries by keys: Show Window, separator, Add Note, Add from Clipboard,
+# separator, Exit.
+TRAY_ADD_NOTE = ("Down", "Down", "Return")
+TRAY_EXIT = ("Down", "Down", "Down", "Down", "Return")
+QUIT_BUTTON = 6  # Add, View, Delete, Groups, +Group, -Group, Quit
 
 TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
           "--height", "24", "--SetDockType", "true", "--transparent", "false"]
@@ -91,8 +98,19 @@ def stop(process, grace=3.0):
         process.wait()
 
 
+class XImage(ctypes.Structure):
+    """The leading fields of libX11's XImage, as far as reading pixels needs them."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
 class Xlib:
-    """Who owns a selection: a question no X tool here answers, asked of libX11 directly."""
+    """Who owns a selection and what a window shows: questions no X tool here answers, asked of
+    libX11 directly."""
 
     def __init__(self):
         self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -103,6 +121,33 @@ class Xlib:
         self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
         self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.XFree.argtypes = [ctypes.c_void_p]
+
+    def grey_rows(self, display, window, width, height):
+        """The window's top left width x height pixels as rows of grey levels (0-255)."""
+        connection = self.lib.XOpenDisplay(display.encode())
+        check(connection, f"cannot open display {display}")
+        try:
+            all_planes, z_pixmap = 0xFFFFFFFF, 2
+            image = self.lib.XGetImage(connection, window, 0, 0, width, height, all_planes,
+                                       z_pixmap)
+            check(image, f"cannot read the pixels of window {window}")
+            picture = image.contents
+            check(picture.bits_per_pixel == 32, f"{picture.bits_per_pixel} bits a pixel")
+            data = ctypes.string_at(picture.data, picture.bytes_per_line * height)
+            self.lib.XFree(picture.data)
+            self.lib.XFree(image)
+        finally:
+            self.lib.XCloseDisplay(connection)
+        rows = []
+        for y in range(height):
+            row = data[y * picture.bytes_per_line:]
+            rows.append([(row[4 * x] + row[4 * x + 1] + row[4 * x + 2]) // 3
+                         for x in range(width)])
+        return rows
 
     def selection_owner(self, display, selection):
         connection = self.lib.XOpenDisplay(display.encode())
@@ -113,6 +158,42 @@ class Xlib:
             return self.lib.XGetSelectionOwner(connection, atom)
         finally:
             self.lib.XCloseDisplay(connection)
+
+
+class SessionManager:
+    """The tests' own session manager for one client (sessionmanager.cpp): the desktop session
+    ends when the test says so. Ended with the desktop."""
+
+    def __init__(self, desktop, executable):
+        path = os.environ.get("QUILLORY_E2E_SESSION_MANAGER") or os.path.join(
+            os.path.dirname(executable), "..", "tests", "e2e", "sessionmanager")
+        check(os.access(path, os.X_OK), f"no session manager at {path}: build the target "
+              "sessionmanager, or name it in QUILLORY_E2E_SESSION_MANAGER")
+        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=desktop.environment(), preexec_fn=die_with_parent)
+        desktop.helpers.append(self.process)
+        self.pending = b""
+        self.address = self.next_line("the session manager's address")
+
+    def next_line(self, what):
+        deadline = time.monotonic() + 15
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            check(left > 0, f"timed out waiting for {what}")
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            chunk = os.read(self.process.stdout.fileno(), 4096) if ready else b""
+            check(not ready or chunk, f"the session manager ended before {what}")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode()
+
+    def expect(self, expected, what):
+        line = self.next_line(what)
+        check(line == expected, f"the session manager said {line!r}, not {expected!r} ({what})")
+
+    def end_session(self):
+        self.process.stdin.write(b"end\n")
+        self.process.stdin.flush()
 
 
 class Desktop:
@@ -377,6 +458,52 @@ class Desktop:
         self.click_one_of([(x + width // 4, y + height // 4),
                            (x + width * 3 // 4, y + height * 3 // 4)], button)
 
+    def click_at(self, window, x, y):
+        """Clicks the point (x, y) of the window's inside."""
+        left, top, _, _ = self.geometry(window)
+        self.last_click = (left + x, top + y)
+        self.run(["xdotool", "mousemove", str(left + x), str(top + y), "click", "1"],
+                 check_status=True)
+
+    def toolbar_buttons(self, window, count):
+        """The centres of the first count buttons of the row at the top of the window, left to
+        right. Qt draws its widgets into the window itself, so no X tool can name them; a row
+        holding count dark lines of button width, parted by background, is the buttons' top
+        edges."""
+        width = min(self.geometry(window)[2], SCREEN[0])
+        height = 120
+        rows = Xlib().grey_rows(self.display, window, width, height)
+        for y, row in enumerate(rows):
+            runs, start = [], None
+            for x, grey in enumerate(row + [255]):
+                if grey < 215 and start is None:
+                    start = x
+                elif grey >= 215 and start is not None:
+                    if 30 <= x - start <= 200:
+                        runs.append((start, x))
+                    start = None
+            if len(runs) >= count:
+                button_height = 39
+                return [((a + b) // 2, y + button_height // 2) for a, b in runs[:count]]
+        raise Failure(f"no row of {count} toolbar buttons in the top {height} pixels")
+
+    def open_tray_menu(self, icon):
+        # The keys wait for the menu: pressed before it is on screen and has grabbed the
+        # keyboard, they would go nowhere. A click on an icon that has only just docked can
+        # go nowhere as well: the click is repeated while no menu has come up.
+        shown = set(self.windows(window_class="^Quillory$"))
+        for attempt in range(1, 4):
+            self.click(icon, button=3)
+            try:
+                wait_until("the tray menu to open",
+                           lambda: set(self.windows(window_class="^Quillory$")) - shown,
+                           timeout=5)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
+        time.sleep(0.3)
+
     def click_title_bar(self, window):
         x, y, width, _ = self.geometry(window)
         title_y = y - max(self.frame_top(window) // 2, 1)
@@ -415,6 +542,7 @@ class Program:
         self.desktop = desktop
         self.folder = os.path.join(root, "program")
         os.makedirs(self.folder)
+        self.built = executable
         self.exe = os.path.join(self.folder, "Quillory")
         shutil.copy2(executable, self.exe)
         self.started = []
@@ -428,16 +556,18 @@ class Program:
         with open(path, "wb") as f:
             f.write(data)
 
-    def start(self):
+    def start(self, session_manager=None):
         env = self.desktop.environment()
         env["QT_QPA_PLATFORM"] = "xcb"
+        if session_manager:
+            env["SESSION_MANAGER"] = session_manager.address
         process = self.desktop.spawn(f"quillory-{len(self.started) + 1}", [self.exe], env)
         self.started.append(process)
         return process
 
-    def start_shown(self):
+    def start_shown(self, session_manager=None):
         """Starts the program and waits until its main window is on screen with the focus."""
-        process = self.start()
+        process = self.start(session_manager)
         window = self.desktop.wait_active(MAIN_CAPTION, "the main window after the start")
         check(self.desktop.window_pid(window) == process.pid,
               "the main window on screen belongs to another process")
@@ -489,6 +619,22 @@ class Program:
             wait_until(what, lambda: read_bytes(path) == expected, timeout=10)
         except Failure:
             raise Failure(f"{what}: {relative} holds {read_bytes(path)!r}, expected {expected!r}")
+
+    def ended(self, process, what):
+        """Waits for the process to end by itself and gives its exit code."""
+        try:
+            return process.wait(15)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs after {what}")
+
+    def output(self, process):
+        """What the process wrote to standard output and standard error."""
+        return self.desktop.log_text(f"quillory-{self.started.index(process) + 1}")
+
+    def reset(self, settings):
+        """An empty store and a settings file holding only the given lines."""
+        shutil.rmtree(self.path("Notes"), ignore_errors=True)
+        self.write("Quillory.ini", "".join(line + "\r\n" for line in settings).encode())
 
     def stop_all(self):
         for process in self.started:
@@ -680,14 +826,8 @@ def case_handover_tray(desktop, program):
                          lambda icon: program.second_start(first), "on a second start")
 
     icon = minimize_to_tray(desktop, program, window)
-    # The tray menu's "Add Note": Show Window, separator, Add Note. The keys wait for the menu:
-    # pressed before it is on screen and has grabbed the keyboard, they would go nowhere.
-    shown = set(desktop.windows(window_class="^Quillory$"))
-    desktop.click(icon, button=3)
-    wait_until("the tray menu to open",
-               lambda: set(desktop.windows(window_class="^Quillory$")) - shown)
-    time.sleep(0.3)
-    desktop.key("Down", "Down", "Return")
+    desktop.open_tray_menu(icon)
+    desktop.key(*TRAY_ADD_NOTE)
     editor = desktop.wait_active(EDITOR_CAPTION, "the editor from the tray's Add Note")
     check(not desktop.windows(MAIN_CAPTION), "the main window came up with the tray's Add Note")
     _, cover = desktop.cover()
@@ -765,6 +905,145 @@ def case_start_pairs(desktop, program):
     answers_second_start(desktop, program, first, cover, "a start after a kill")
 
 
+def settings_written(program, what):
+    """The settings file holds what only a write by the program puts there."""
+    written = read_bytes(program.path("Quillory.ini")) or b""
+    check(b"MWidth=" in written, f"the settings were not written {what}: {written!r}")
+
+
+def case_exit_commands(desktop, program):
+    """With MinimizeST the toolbar's Quit, File > Exit and the tray's Exit end the program and
+    write the settings; the tray menu opens and its Exit ends the program while an editor is
+    open, without a question and without saving."""
+    def toolbar_quit(window):
+        desktop.click_at(window, *desktop.toolbar_buttons(window, QUIT_BUTTON + 1)[QUIT_BUTTON])
+
+    def file_exit(window):
+        desktop.key("alt+f")
+        time.sleep(0.3)
+        desktop.key("x")
+
+    def tray_exit(window):
+        desktop.open_tray_menu(minimize_to_tray(desktop, program, window))
+        desktop.key(*TRAY_EXIT)
+
+    def tray_exit_from_editor(window):
+        icon = minimize_to_tray(desktop, program, window)
+        desktop.open_tray_menu(icon)
+        desktop.key(*TRAY_ADD_NOTE)
+        desktop.wait_active(EDITOR_CAPTION, "the editor from the tray's Add Note")
+        desktop.type("never saved")
+        desktop.open_tray_menu(icon)
+        desktop.key(*TRAY_EXIT)
+
+    # (the command, AutoSave)
+    for command, auto_save in [(toolbar_quit, 0), (file_exit, 0), (tray_exit, 0),
+                               (tray_exit_from_editor, 0), (tray_exit_from_editor, 1)]:
+        what = f"{command.__name__} with AutoSave={auto_save}"
+        program.reset(["[General]", "MinimizeST=1", "[Editor]", f"AutoSave={auto_save}"])
+        process, window = program.start_shown()
+        command(window)
+        code = program.ended(process, what)
+        check(code == 0, f"{what} ended the program with {code}")
+        settings_written(program, f"by {what}")
+        check(not read_bytes(program.path("Notes", "Default", "Index.txt")),
+              f"{what} saved a note")
+
+
+def case_sigterm_editor_saves(desktop, program):
+    """SIGTERM, SIGHUP and SIGINT end the program as its Exit does, with the settings written
+    and the exit code 0; an open editor's unsaved note is saved first, whatever AutoSave says,
+    without a question. A save that fails is reported on standard error and the program still
+    ends."""
+    title, body = "kept at logout", ["first line", "second line"]
+    new_index, new_body = b"1:" + title.encode() + b"\r\n", BOM + "\r\n".join(body).encode()
+
+    def new_note_typed():
+        add_note_keys(desktop, title, body)
+
+    def close_question_shown():
+        new_note_typed()
+        desktop.key("Escape")
+        desktop.wait_active(QUESTION_CAPTION, "the question on Esc with a typed note")
+
+    def new_note_empty():
+        desktop.key("ctrl+n")
+        desktop.wait_active(EDITOR_CAPTION, "the editor after Ctrl+N")
+
+    def viewed_note_edited():
+        select_top_row(desktop)
+        desktop.key("Return")
+        desktop.wait_active(EDITOR_CAPTION, "the editor after Enter")
+        desktop.key("ctrl+End", "Return")
+        desktop.type("added")
+
+    def no_editor():
+        pass
+
+    def group_folder_replaced():
+        new_note_typed()
+        shutil.rmtree(program.path("Notes", "Default"))
+        program.write("Notes/Default", b"a file where the group folder was")
+
+    seeded = [(1, "older", "older body")]
+    # (the signal, AutoSave, MinimizeST, notes before, what the user does before the signal,
+    #  the group index and note 1's body afterwards (None: no file), an error expected)
+    rows = [
+        (signal.SIGTERM, 0, 0, [], new_note_typed, new_index, new_body, False),
+        (signal.SIGHUP, 1, 1, [], new_note_typed, new_index, new_body, False),
+        (signal.SIGTERM, 0, 1, [], close_question_shown, new_index, new_body, False),
+        (signal.SIGINT, 0, 0, seeded, viewed_note_edited,
+         b"1:older\r\n", BOM + b"older body\r\nadded", False),
+        (signal.SIGTERM, 1, 0, [], new_note_empty, None, None, False),
+        (signal.SIGTERM, 0, 1, seeded, no_editor, b"1:older\r\n", BOM + b"older body", False),
+        (signal.SIGTERM, 0, 0, [], group_folder_replaced, None, None, True),
+    ]
+    for sig, auto_save, tray, notes, step, index, note, error in rows:
+        what = f"{sig.name} with AutoSave={auto_save} after {step.__name__}"
+        program.reset(["[General]", f"MinimizeST={tray}", "[Editor]", f"AutoSave={auto_save}"])
+        if notes:
+            seed_notes(program, notes)
+        process, _ = program.start_shown()
+        step()
+        # The typed keys are on their way to the program; the signal must come after them.
+        time.sleep(1)
+        process.send_signal(sig)
+        code = program.ended(process, what)
+        check(code == 0, f"{what}: the program ended with {code}")
+        settings_written(program, f"on {what}")
+        for relative, expected in [("Notes/Default/Index.txt", index), ("Notes/Default/1", note)]:
+            found = read_bytes(program.path(*relative.split("/")))
+            check(found == expected, f"{what}: {relative} holds {found!r}, expected {expected!r}")
+        output = program.output(process)
+        check(("Notes/Default" in output) == error,
+              f"{what}: standard error {'lacks' if error else 'holds'} an error: {output!r}")
+
+def case_session_end_saves(desktop, program):
+    """The end of the desktop session, announced by the session manager, ends the program as
+    its Exit does: an open editor's typed note is saved first without a question, whatever
+    AutoSave says, the settings are written and the exit code is 0, also with MinimizeST."""
+    title, body = "kept at logout", ["typed before the session ended"]
+    for auto_save in (0, 1):
+        what = f"the session's end with AutoSave={auto_save}"
+        program.reset(["[General]", "MinimizeST=1", "[Editor]", f"AutoSave={auto_save}"])
+        manager = SessionManager(desktop, program.built)
+        process, _ = program.start_shown(manager)
+        manager.expect("registered", "the program to register with the session manager")
+        add_note_keys(desktop, title, body)
+        # The typed keys are on their way to the program; the session must end after them.
+        time.sleep(1)
+        manager.end_session()
+        manager.expect("saved", f"the program to save for {what}")
+        code = program.ended(process, what)
+        check(code == 0, f"{what}: the program ended with {code}")
+        manager.expect("gone", f"the program to leave the session on {what}")
+        settings_written(program, f"on {what}")
+        program.wait_file("Notes/Default/Index.txt", b"1:" + title.encode() + b"\r\n",
+                          f"the group index after {what}")
+        program.wait_file("Notes/Default/1", BOM + "\r\n".join(body).encode(),
+                          f"the body after {what}")
+
+
 CASES = {
     "first_start": (case_first_start, False),
     "add_note": (case_add_note, False),
@@ -775,6 +1054,9 @@ CASES = {
     "tray_restore": (case_tray_restore, True),
     "minimize_without_tray": (case_minimize_without_tray, False),
     "start_pairs": (case_start_pairs, False),
+    "exit_commands": (case_exit_commands, True),
+    "sigterm_editor_saves": (case_sigterm_editor_saves, True),
+    "session_end_saves": (case_session_end_saves, True),
 }
 
 

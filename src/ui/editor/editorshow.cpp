@@ -272,6 +272,12 @@ int TForm2::notePosition() const {
     return -1;
 }
 
+void TForm2::saveBeforeEnd() {
+    const bool hasText = !edt1->text().isEmpty() || !RichEdit1->document()->isEmpty();
+    if (AutoSave ? hasText : Modified)
+        Save();
+}
+
 void TForm2::saveWithReport() {
     guarded(this, [this] { Save(); });
 }

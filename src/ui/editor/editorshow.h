@@ -23,6 +23,10 @@ public:
     // Saves title and body: rewrites the viewed note, or the new note once it has been saved,
     // or appends a new note. Throws a Failure when a file cannot be written.
     void Save();
+    // Saves, without asking, a note that closing the editor would save or ask about: under
+    // AutoSave one with a title or body, otherwise one that is Modified. For an end of the
+    // program where no one can answer; throws a Failure as Save() does.
+    void saveBeforeEnd();
 
     // The row of the note in the editor, as the index lists it: the viewed note, or the new note
     // once saved; an empty id before. Saves find the note by it, wherever a reload has put its

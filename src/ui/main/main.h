@@ -20,6 +20,7 @@ class TQuilloryMF : public QMainWindow {
 
 public:
     explicit TQuilloryMF(QWidget* parent = nullptr);
+    ~TQuilloryMF() override;
 
     // Start-up and settings.
     void ReadSettings();
@@ -72,8 +73,13 @@ public:
     void WMApp();
     // Brings the window back from the tray in its last normal or maximized state.
     void RestoreWindow();
-    // "Quit", "Exit" and the tray's "Exit": writes the settings and ends the program.
+    // "Quit", "Exit" and the tray's "Exit": writes the settings and ends the program, past the
+    // close handling of the main window and of an open editor.
     void ExitCommand();
+    // A termination signal or the end of the desktop session: saves an open editor's unsaved
+    // note without asking, then ends as ExitCommand does. No one is there to answer, so a
+    // failure goes to standard error and the program ends all the same.
+    void endOnTermination();
     void AboutQuillory1Click();
     void Preferences1Click();
 
@@ -94,7 +100,7 @@ public:
     NoteListModel* lv1Model = nullptr;
     QLabel* pnl3 = nullptr;
     QMenu* pm1 = nullptr; // Groups drop-down
-    QMenu* pm2 = nullptr; // tray menu
+    QMenu* pm2 = nullptr; // tray menu, without a parent
     QMenu* pm3 = nullptr; // the list's pop-up menu
     QMenu* MovetoGroup1 = nullptr;
     QAction* View1 = nullptr;

@@ -69,7 +69,11 @@ void TQuilloryMF::buildPopupMenus() {
     connect(View1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
     connect(Delete1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
 
-    pm2 = new QMenu(this);
+    // Without a parent: the editor is modal to this window, and a menu whose parent is blocked
+    // cannot open, yet the tray and its Exit must stay usable while an editor is open. The
+    // destructor deletes it.
+    pm2 = new QMenu;
+    pm2->setFont(font());
     QAction* ShowWindow1 = pm2->addAction(QStringLiteral("Show Window"));
     QFont bold = ShowWindow1->font();
     bold.setBold(true);
@@ -85,6 +89,12 @@ void TQuilloryMF::buildPopupMenus() {
     connect(AddfromClipboardd1, &QAction::triggered, this,
             command(&TQuilloryMF::AddfromClipboardd1Click));
     connect(Exit2, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
+}
+
+TQuilloryMF::~TQuilloryMF() {
+    // The icon shows the menu: it goes first.
+    delete trycn1;
+    delete pm2;
 }
 
 void TQuilloryMF::buildTray() {
@@ -127,9 +137,17 @@ void TQuilloryMF::RestoreWindow() {
 }
 
 void TQuilloryMF::ExitCommand() {
-    // A settings file that cannot be written is reported, but never keeps the user from
-    // leaving: the notes themselves are on disk already.
-    guarded(this, [this] { WriteSettings(); });
+    // A settings file that cannot be written is reported and the program stays, so that the
+    // user can see to it and choose again. An open editor ends with the event loop, without
+    // its close handling: the user chose to leave, not to save.
+    if (guarded(this, [this] { WriteSettings(); }))
+        quitApplication();
+}
+
+void TQuilloryMF::endOnTermination() {
+    for (TForm2* editor : findChildren<TForm2*>())
+        guardedWithoutUser([editor] { editor->saveBeforeEnd(); });
+    guardedWithoutUser([this] { WriteSettings(); });
     quitApplication();
 }
 
