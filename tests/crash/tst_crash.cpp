@@ -54,13 +54,16 @@ DriverRun runSteps(const QString& folder, int seed, int steps, const QStringList
     return parse(driver.readAllStandardOutput());
 }
 
-// The group and root index files of a store, by their path below the notes folder.
+// The group and root index files of a store, by their path below the notes folder. A group
+// folder being removed, renamed aside under a random name, holds no group.
 QMap<QString, QByteArray> indexFiles(const QString& programFolder) {
     QMap<QString, QByteArray> files;
     QDirIterator it(programFolder + "/Notes", {"Index.txt"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (path.contains("/ removing "))
+            continue;
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         files.insert(path.mid(programFolder.size()), file.readAll());
@@ -97,6 +100,8 @@ void expectCleanStart(const QString& programFolder) {
     ScriptedPrompts prompts;
     TQuilloryMF window;
     QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
+    // A removal cut short is finished by the start.
+    QCOMPARE(QDir(programFolder + "/Notes").entryList({" removing *"}, QDir::Dirs), QStringList());
 }
 } // namespace
 
