@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QLabel>
 #include <QMenu>
 
@@ -47,6 +49,8 @@ void TQuilloryMF::GroupMenuClick(QAction* sender) {
     sender->setChecked(true);
     ActiveGroup = int(entries.indexOf(sender));
     showStatusLine();
+    // Another group's notes: nothing of them was selected.
+    lv1->selectionModel()->clear();
     FillTListView(true);
 }
 
@@ -85,6 +89,7 @@ void TQuilloryMF::AddGroup() {
         throw;
     }
     FillGroupMenu();
+    lv1->selectionModel()->clear();
     FillTListView(true);
 }
 
@@ -115,6 +120,7 @@ void TQuilloryMF::RemoveGroup() {
     if (ActiveGroup == Groups.size())
         --ActiveGroup;
     FillGroupMenu();
+    lv1->selectionModel()->clear();
     FillTListView(true);
     RemoveGroupFolder(removed);
 }

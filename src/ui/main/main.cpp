@@ -8,6 +8,7 @@
 #include "store/helper.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
+#include "ui/main/notelistview.h"
 #include "ui/main/storewatcher.h"
 
 #include <QAction>
@@ -37,7 +38,8 @@ QFont pixelFont(const QString& family, int pixels) {
 }
 
 bool isMenuKey(const QKeyEvent* key) {
-    return key->modifiers() == Qt::NoModifier &&
+    // The keypad's Enter and Del are the same keys to the user.
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
            (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return ||
             key->key() == Qt::Key_Enter);
 }
@@ -120,7 +122,7 @@ void TQuilloryMF::buildLayout() {
     pnl2 = new QWidget(client);
     auto* listMargin = new QVBoxLayout(pnl2);
     listMargin->setContentsMargins(3, 3, 3, 3);
-    lv1 = new QTableView(pnl2);
+    lv1 = new NoteListView(pnl2);
     lv1Model = new NoteListModel(lv1);
     lv1->setModel(lv1Model);
     lv1->setFont(pixelFont(QStringLiteral("Segoe UI"), 15));

@@ -89,7 +89,7 @@ QList<int> positionsOf(const QList<Unfinished>& unfinished) {
 SelectedNotes notesAt(const QList<int>& positions) {
     SelectedNotes notes;
     for (int position : positions)
-        notes.add(Notes.at(position));
+        notes.add(position);
     return notes;
 }
 } // namespace
@@ -176,6 +176,7 @@ void TQuilloryMF::DeleteNote() {
     const QString report = unfinishedText(QStringLiteral("Could not delete"), kept);
     Notes = remaining.notes;
     ShownNotes = remaining.shown;
+    lv1->selectionModel()->clear();
     FillTListView(false);
     selectNotes(lv1, stillSelected);
     if (!kept.isEmpty())
@@ -242,6 +243,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     const QString report = unfinishedText(QStringLiteral("Could not move"), unfinished);
     Notes = remaining.notes;
     ShownNotes = remaining.shown;
+    lv1->selectionModel()->clear();
     FillTListView(false);
     selectNotes(lv1, notMoved);
     if (!unfinished.isEmpty())

@@ -4,14 +4,20 @@
 #include "store/helper.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
+#include "ui/main/selectednotes.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 
 void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
+    const SelectedNotes marked = selectedNotes(lv1);
     Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
+    // The rows no longer show what the selection marked: nothing may read it until it is
+    // marked again.
+    lv1->selectionModel()->clear();
     watchStore();
     if (!SearchActive)
         ShownNotes = Notes;
@@ -20,6 +26,7 @@ void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
         ShownNotes = Notes;
     }
     setListCount();
+    selectNotes(lv1, marked);
 }
 
 void TQuilloryMF::setListCount() {
@@ -43,6 +50,7 @@ QStringList resultRow(const QStringList& note, qsizetype position) {
 } // namespace
 
 void TQuilloryMF::btn12Change() {
+    const SelectedNotes marked = selectedNotes(lv1);
     const QString text = btn12->text();
     if (text.isEmpty()) {
         setSearchButtonImage(7);
@@ -62,6 +70,7 @@ void TQuilloryMF::btn12Change() {
         }
     }
     setListCount();
+    selectNotes(lv1, marked);
 }
 
 void TQuilloryMF::btn12RightButtonClick() {

@@ -2,51 +2,113 @@
 
 #include "store/state.h"
 
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QTableView>
 
-void SelectedNotes::add(const QStringList& note) {
-    m_titles.insert(note.at(0), note.at(1));
+#include <algorithm>
+
+namespace {
+int shownCount() {
+    return int(ShownNotes.size());
 }
 
-bool SelectedNotes::contains(const QStringList& note) const {
-    for (auto at = m_titles.constFind(note.at(0)); at != m_titles.cend() && at.key() == note.at(0);
-         ++at) {
-        if (at.value() == note.at(1))
-            return true;
-    }
-    return false;
+// The list row that shows the note at a position of Notes, or -1. Search results are in
+// Notes order, so the row is found by halving.
+int rowOfPosition(int position) {
+    const int count = shownCount();
+    if (!SearchActive)
+        return position < count ? count - position - 1 : -1;
+    const auto found = std::lower_bound(
+        ShownNotes.cbegin(), ShownNotes.cend(), position,
+        [](const QStringList& row, int wanted) { return row.at(2).toInt() < wanted; });
+    if (found == ShownNotes.cend() || found->at(2).toInt() != position)
+        return -1;
+    return count - int(found - ShownNotes.cbegin()) - 1;
+}
+
+QString key(const QString& id, const QString& title) {
+    return id + QLatin1Char('\n') + title;
+}
+} // namespace
+
+SelectedNotes::Note SelectedNotes::noteAt(int position) {
+    const QStringList& row = Notes.at(position);
+    return {position, row.at(0), row.at(1)};
+}
+
+void SelectedNotes::add(int position) {
+    if (position >= 0 && position < Notes.size())
+        m_notes.append(noteAt(position));
 }
 
 SelectedNotes selectedNotes(const QTableView* list) {
     SelectedNotes notes;
-    const qsizetype count = ShownNotes.size();
+    const int count = shownCount();
     const QItemSelection selection = list->selectionModel()->selection();
     for (const QItemSelectionRange& range : selection) {
         for (int row = range.top(); row <= range.bottom(); ++row)
-            notes.add(ShownNotes.at(count - row - 1));
+            notes.add(NotePosition(count - row));
     }
+    const int current = list->selectionModel()->currentIndex().row();
+    const int position = current >= 0 && current < count ? NotePosition(count - current) : -1;
+    if (position >= 0 && position < Notes.size())
+        notes.m_current = SelectedNotes::noteAt(position);
     return notes;
 }
 
 void selectNotes(QTableView* list, const SelectedNotes& notes) {
-    QItemSelection selection;
-    if (!notes.isEmpty()) {
-        const QAbstractItemModel* model = list->model();
-        const int lastColumn = model->columnCount() - 1;
-        const int count = int(ShownNotes.size());
-        // Rows are gathered bottom up into ranges, so that a selection of every note is one
-        // range and not a million.
-        int rangeEnd = -1;
-        for (int row = count - 1; row >= -1; --row) {
-            const bool marked = row >= 0 && notes.contains(ShownNotes.at(count - row - 1));
-            if (marked && rangeEnd < 0)
-                rangeEnd = row;
-            if (!marked && rangeEnd >= 0) {
-                selection.select(model->index(row + 1, 0), model->index(rangeEnd, lastColumn));
-                rangeEnd = -1;
-            }
+    // Where each note stands in Notes now: where it stood, unless Notes changed under it.
+    QList<const SelectedNotes::Note*> wanted;
+    for (const SelectedNotes::Note& note : notes.m_notes)
+        wanted.append(&note);
+    if (notes.m_current.position >= 0)
+        wanted.append(&notes.m_current);
+    QList<int> positions(wanted.size(), -1);
+    // The current note is most often one of the selected notes as well.
+    QHash<QString, QList<qsizetype>> moved;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const SelectedNotes::Note& note = *wanted[i];
+        const int position = note.position;
+        if (position < Notes.size() && Notes.at(position).at(0) == note.id &&
+            Notes.at(position).at(1) == note.title)
+            positions[i] = position;
+        else
+            moved[key(note.id, note.title)].append(i);
+    }
+    for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
+        const QStringList& row = Notes.at(position);
+        const auto found = moved.constFind(key(row.at(0), row.at(1)));
+        if (found != moved.cend()) {
+            for (qsizetype i : found.value())
+                positions[i] = position;
+            moved.erase(found);
         }
     }
-    list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+
+    QItemSelectionModel* selectionModel = list->selectionModel();
+    const QAbstractItemModel* model = list->model();
+    const int lastColumn = model->columnCount() - 1;
+    QList<int> rows;
+    const qsizetype selectedCount = notes.m_notes.size();
+    for (qsizetype i = 0; i < selectedCount; ++i) {
+        const int row = positions[i] < 0 ? -1 : rowOfPosition(positions[i]);
+        if (row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i;
+        while (end + 1 < rows.size() && rows[end + 1] <= rows[end] + 1)
+            ++end;
+        selection.select(model->index(rows[i], 0), model->index(rows[end], lastColumn));
+        i = end + 1;
+    }
+    const int currentRow = notes.m_current.position < 0 || positions.constLast() < 0
+                               ? -1
+                               : rowOfPosition(positions.constLast());
+    selectionModel->setCurrentIndex(currentRow < 0 ? QModelIndex() : model->index(currentRow, 0),
+                                    QItemSelectionModel::NoUpdate);
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
 }

@@ -1,26 +1,37 @@
 #pragma once
 
-#include <QMultiHash>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 class QTableView;
 
-// Notes as the list's selection marks them, by id and title, so that after the rows change
-// (a reload, a search, a delete that left some notes) the same notes can be marked again,
-// wherever they are now listed.
+// The notes the list's selection and current row mark, so that after the rows change (a
+// search, a reload, a delete that left some notes) the same notes are marked again, wherever
+// they are now listed, and no other. Each note is held by its id and title and by where it
+// stood in Notes, which finds it at once while Notes has not changed.
 class SelectedNotes {
 public:
-    void add(const QStringList& note);
-    bool contains(const QStringList& note) const;
-    bool isEmpty() const { return m_titles.isEmpty(); }
+    // Adds the note at a position of Notes.
+    void add(int position);
 
 private:
-    QMultiHash<QString, QString> m_titles; // by id
+    struct Note {
+        int position = -1;
+        QString id;
+        QString title;
+    };
+    static Note noteAt(int position);
+
+    QList<Note> m_notes;
+    Note m_current;
+
+    friend SelectedNotes selectedNotes(const QTableView* list);
+    friend void selectNotes(QTableView* list, const SelectedNotes& notes);
 };
 
-// The notes of the selected rows of the list over ShownNotes.
+// The notes of the selected rows and the current row of the list over ShownNotes.
 SelectedNotes selectedNotes(const QTableView* list);
 
-// Selects exactly the rows of the list that show one of the notes, in one change.
+// Selects exactly the rows of the list that show one of the notes, in one change, and makes
+// the current note's row current; with no current note shown, no row is.
 void selectNotes(QTableView* list, const SelectedNotes& notes);

@@ -8,6 +8,7 @@
 #include "ui/main/storewatcher.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 TQuilloryMF::StoreChange TQuilloryMF::followStoreChanges() {
@@ -17,10 +18,12 @@ TQuilloryMF::StoreChange TQuilloryMF::followStoreChanges() {
         const qsizetype same = Groups.indexOf(active);
         ActiveGroup = same >= 0 ? int(same) : 0;
         rebuildGroupMenu();
-        if (same >= 0)
+        if (same >= 0) {
             reloadNotesKeepingView();
-        else
+        } else {
+            lv1->selectionModel()->clear();
             FillTListView(true);
+        }
         return StoreChange::Groups;
     }
     if (!NotesIndexChanged(ActiveGroupName()))
@@ -30,11 +33,13 @@ TQuilloryMF::StoreChange TQuilloryMF::followStoreChanges() {
 }
 
 void TQuilloryMF::reloadNotesKeepingView() {
-    const SelectedNotes selected = selectedNotes(lv1);
+    const SelectedNotes marked = selectedNotes(lv1);
+    // The search results still point into the notes as they were until the search runs again.
+    lv1->selectionModel()->clear();
     FillTListView(false);
     if (SearchActive)
         btn12Change();
-    selectNotes(lv1, selected);
+    selectNotes(lv1, marked);
 }
 
 void TQuilloryMF::runCommand(const std::function<void()>& body) {
