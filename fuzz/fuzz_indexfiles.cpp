@@ -76,10 +76,17 @@ void checkSameEntries(const QList<Entry>& got, const QList<Entry>& expected, con
     fuzzFailure(__FILE__, __LINE__, what);
 }
 
+QList<QStringList> rowsOf(const NArray& table) {
+    QList<QStringList> rows;
+    for (const QStringList& row : table)
+        rows.append(row);
+    return rows;
+}
+
 void fuzzNotesIndex(const QByteArray& bytes) {
     putFile(kGroupIndex, bytes.constData(), bytes.size());
     const NArray rows = ReadNotesIndex(kGroup);
-    NArray expected;
+    QList<QStringList> expected;
     for (const QString& line : referenceLines(bytes))
         expected.append(SplitLine(line, QLatin1Char(':')));
     for (const QStringList& row : rows) {
@@ -88,11 +95,12 @@ void fuzzNotesIndex(const QByteArray& bytes) {
         checkNoBreaks(row[1]);
         FUZZ_CHECK(!row[0].contains(QLatin1Char(':')));
     }
-    checkSameEntries(rows, expected, "row", "ReadNotesIndex differs from decoding the whole file");
+    checkSameEntries(rowsOf(rows), expected, "row",
+                     "ReadNotesIndex differs from decoding the whole file");
 
     WriteNotesIndex(kGroup, rows);
     if (rows.isEmpty() || !startsWithMark(rows[0][0]))
-        checkSameEntries(ReadNotesIndex(kGroup), rows, "row",
+        checkSameEntries(rowsOf(ReadNotesIndex(kGroup)), rowsOf(rows), "row",
                          "WriteNotesIndex then ReadNotesIndex");
 }
 

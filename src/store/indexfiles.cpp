@@ -33,13 +33,17 @@ template <typename OnLine> void forEachIndexLine(const QString& path, OnLine onL
     });
 }
 
+bool isAscii(QByteArrayView bytes) {
+    uchar seen = 0;
+    for (const char c : bytes)
+        seen |= uchar(c);
+    return seen < 0x80;
+}
+
 // Decodes part of a line alone.
 QString decodeField(QByteArrayView utf8) {
     // Most titles are ASCII, which Latin-1 decodes alike and faster.
-    uchar seen = 0;
-    for (const char c : utf8)
-        seen |= uchar(c);
-    if (seen < 0x80)
+    if (isAscii(utf8))
         return QString::fromLatin1(utf8.data(), utf8.size());
     return decodeUtf8(utf8);
 }
@@ -48,18 +52,26 @@ QString decodeField(QStringView text) {
     return text.toString();
 }
 
-// SplitLine(line, ':') for a line's UTF-8 bytes. ':' is ASCII and never part of another
-// character, so the two parts decode to what the whole line decodes to.
-QStringList splitRow(QByteArrayView line) {
+// Appends a line as a row split as SplitLine(line, ':') splits it. For a line's UTF-8 bytes:
+// ':' is ASCII and never part of another character, so the two parts decode to what the whole
+// line decodes to; an ASCII line, as most are, goes into the table without any decoding.
+void appendRow(NArray& rows, QByteArrayView line) {
     const void* colon = std::memchr(line.data(), ':', size_t(line.size()));
-    if (!colon)
-        return {QString(), decodeField(line)};
-    const qsizetype at = static_cast<const char*>(colon) - line.data();
-    return {decodeField(line.first(at)), decodeField(line.sliced(at + 1))};
+    const qsizetype at = colon ? static_cast<const char*>(colon) - line.data() : 0;
+    const QByteArrayView id = line.first(at);
+    const QByteArrayView title = line.sliced(colon ? at + 1 : 0);
+    if (isAscii(line))
+        rows.append(QLatin1StringView(id), QLatin1StringView(title));
+    else
+        rows.append(decodeField(id), decodeField(title));
 }
 
-QStringList splitRow(QStringView line) {
-    return SplitLine(line, QLatin1Char(':'));
+void appendRow(NArray& rows, QStringView line) {
+    const qsizetype at = line.indexOf(QLatin1Char(':'));
+    if (at < 0)
+        rows.append(QStringView(), line);
+    else
+        rows.append(line.first(at), line.sliced(at + 1));
 }
 
 // Encodes the lines of an index file as UTF-8 into a buffer that goes to the file whenever it
@@ -171,7 +183,7 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
     // A link is read, and so refused, even where it leads nowhere.
     if (!before.exists)
         return rows;
-    forEachIndexLine(path, [&](auto line) { rows.append(splitRow(line)); });
+    forEachIndexLine(path, [&](auto line) { appendRow(rows, line); });
     return rows;
 }
 
@@ -180,10 +192,10 @@ FileStamp WriteNotesIndex(const QString& group, const NArray& rows, const FileSt
     refuseIfChanged(path, expected);
     writeFileSafely(path, [&](const PutBytes& put) {
         IndexWriter out(put);
-        for (const QStringList& row : rows) {
-            out.field(row[0]);
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            out.field(rows.id(row));
             out.separator(':');
-            out.field(row[1]);
+            out.field(rows.title(row));
             out.lineEnd();
         }
         out.flush();

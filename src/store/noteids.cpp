@@ -2,7 +2,6 @@
 
 #include "platform/failure.h"
 #include "platform/filestamp.h"
-#include "platform/names.h"
 #include "platform/programfolder.h"
 #include "store/paths.h"
 
@@ -13,11 +12,13 @@ namespace {
 constexpr quint64 kNoId = 0;
 
 // The value of an id made of decimal digits, if it has one that fits.
-std::optional<quint64> idValue(const QString& id) {
-    if (!isNoteId(id))
+std::optional<quint64> idValue(QStringView id) {
+    if (id.isEmpty())
         return std::nullopt;
     quint64 value = 0;
     for (const QChar digit : id) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return std::nullopt;
         const quint64 next = value * 10 + (digit.unicode() - '0');
         if (value > std::numeric_limits<quint64>::max() / 10 || next < value * 10)
             return std::nullopt;
@@ -27,8 +28,8 @@ std::optional<quint64> idValue(const QString& id) {
 }
 
 bool isListed(const NArray& rows, quint64 id) {
-    for (const QStringList& row : rows) {
-        if (idValue(row.at(0)) == id)
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (idValue(rows.id(row)) == id)
             return true;
     }
     return false;
@@ -50,18 +51,19 @@ bool hasFileNamed(const QString& group, quint64 id) {
 
 quint64 largestNoteId(const NArray& rows) {
     quint64 largest = kNoId;
-    for (const QStringList& row : rows)
-        largest = std::max(largest, idValue(row.at(0)).value_or(kNoId));
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        largest = std::max(largest, idValue(rows.id(row)).value_or(kNoId));
     return largest;
 }
 
 QString NextNoteId(const NArray& rows, const QString& group, quint64 largest) {
     quint64 next = 1;
     if (!rows.isEmpty()) {
-        const QString& last = rows.constLast().at(0);
+        const QStringView last = rows.id(rows.size() - 1);
         const std::optional<quint64> value = idValue(last);
         if (!value || *value == std::numeric_limits<quint64>::max())
-            failNoId(group, QStringLiteral("the last note id, \"%1\", is not a number").arg(last));
+            failNoId(group,
+                     QStringLiteral("the last note id, \"%1\", is not a number").arg(last));
         next = *value + 1;
     }
     if ((next > largest || !isListed(rows, next)) && !hasFileNamed(group, next))

@@ -30,7 +30,7 @@ void changeNotes(const std::function<void()>& change) {
 }
 
 int NotePosition(int N) {
-    return SearchActive ? ShownNotes.at(N - 1).at(2).toInt() : N - 1;
+    return SearchActive ? ShownNotes.position(N - 1) : N - 1;
 }
 
 const QString& ActiveGroupName() {

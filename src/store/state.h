@@ -2,6 +2,8 @@
 
 #include "platform/filestamp.h"
 
+#include "store/notetable.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -9,9 +11,6 @@
 
 // An ordered list of strings: the group names.
 using GArray = QStringList;
-// An ordered list of rows. A note row holds [0] id and [1] title; a search-result row also
-// holds [2], the note's position in Notes as decimal text.
-using NArray = QList<QStringList>;
 
 // The loaded state, shared by the windows. The lists share their data when assigned, so
 // ShownNotes = Notes makes one list under two names until either is changed.

@@ -218,13 +218,8 @@ void TForm2::Save() {
         m_main->reloadNotesKeepingView();
     const int position = notePosition();
     if (position >= 0) {
-        changeNotes([&] { Notes[position][1] = title; });
-        if (SearchActive) {
-            for (QStringList& row : ShownNotes) {
-                if (row.at(2).toInt() == position)
-                    row[1] = title;
-            }
-        }
+        // Search results read their titles through Notes.
+        changeNotes([&] { Notes.setTitle(position, title); });
         SaveNoteBody(group, noteId, body);
         WriteNotesIndex(group, Notes, &NotesStamp);
         noteTitle = title;
@@ -260,8 +255,7 @@ int TForm2::notePosition() const {
                            ? NotePosition(CurrentNumber)
                            : int(Notes.size()) - 1;
     const auto isTheNote = [this](int position) {
-        const QStringList& row = Notes.at(position);
-        return row.at(0) == noteId && row.at(1) == noteTitle;
+        return Notes.id(position) == noteId && Notes.title(position) == noteTitle;
     };
     if (likely >= 0 && likely < Notes.size() && isTheNote(likely))
         return likely;

@@ -73,7 +73,7 @@ QString unfinishedText(const QString& what, const QList<Unfinished>& unfinished)
     QString text = QStringLiteral("%1 %2 note(s):").arg(what).arg(unfinished.size());
     for (qsizetype i = 0; i < std::min(kNamed, unfinished.size()); ++i)
         text += QStringLiteral("\n\"%1\": %2")
-                    .arg(Notes.at(unfinished[i].position).at(1), unfinished[i].reason);
+                    .arg(Notes.title(unfinished[i].position).toString(), unfinished[i].reason);
     if (unfinished.size() > kNamed)
         text += QStringLiteral("\n... and %1 more.").arg(unfinished.size() - kNamed);
     return text;
@@ -131,7 +131,7 @@ void TQuilloryMF::ViewNote() {
     const int row = selected.first();
     editor.edt1->setText(NoteListModel::lv1Data(row, 1));
     CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
-    const QStringList& note = Notes.at(NotePosition(CurrentNumber));
+    const QStringList note = Notes.at(NotePosition(CurrentNumber));
     editor.noteId = note[0];
     editor.noteTitle = note[1];
     editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
@@ -152,7 +152,7 @@ void TQuilloryMF::DeleteNote() {
         CurrentNumber = count - row;
         const int position = NotePosition(CurrentNumber);
         // An id that cannot be a file name stops the command before anything is written.
-        noteBodyPath(group, Notes.at(position).at(0));
+        noteBodyPath(group, Notes.id(position).toString());
         processed.add(CurrentNumber, position);
     }
     Remaining remaining = withoutProcessed(processed);
@@ -163,7 +163,7 @@ void TQuilloryMF::DeleteNote() {
     QList<Unfinished> kept;
     for (int position : unlistedIn(remaining.notes, processed.notePositions)) {
         QString reason;
-        if (!DeleteNoteBody(group, Notes.at(position).at(0), &reason))
+        if (!DeleteNoteBody(group, Notes.id(position).toString(), &reason))
             kept.append({position, reason});
     }
     // A note whose body could not go stays listed, and stays selected.
@@ -197,7 +197,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     // before any file has been copied.
     QStringList sourcePaths;
     for (int row : rows)
-        sourcePaths.append(noteBodyPath(source, Notes.at(NotePosition(count - row)).at(0)));
+        sourcePaths.append(noteBodyPath(source, Notes.id(NotePosition(count - row)).toString()));
 
     Processed processed;
     QList<Unfinished> unfinished;
@@ -209,7 +209,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
         const QString id = NextNoteId(targetNotes, target, largest);
         QString reason;
         if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false, &reason)) {
-            targetNotes.append({id, Notes.at(position).at(1)});
+            targetNotes.append(id, Notes.title(position));
             largest = id.toULongLong();
             processed.add(CurrentNumber, position);
             copies.append(nativePath(noteBodyPath(target, id)));
@@ -236,7 +236,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
     for (int position : unlistedIn(remaining.notes, processed.notePositions)) {
         QString reason;
-        if (!DeleteNoteBody(source, Notes.at(position).at(0), &reason))
+        if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
             unfinished.append({position, QStringLiteral("moved, but %1").arg(reason)});
     }
     const SelectedNotes notMoved = notesAt(positionsOf(unfinished));

@@ -35,20 +35,6 @@ void TQuilloryMF::setListCount() {
     HandleComponentsWidth();
 }
 
-namespace {
-// A search-result row: the note's id and title, and its position in Notes. Made in place, so
-// that the shared id and title are counted once more each; a search that lists a million
-// notes makes a million of these.
-QStringList resultRow(const QStringList& note, qsizetype position) {
-    QStringList row;
-    row.reserve(3);
-    row.append(note[0]);
-    row.append(note[1]);
-    row.append(QString::number(position));
-    return row;
-}
-} // namespace
-
 void TQuilloryMF::btn12Change() {
     const SelectedNotes marked = selectedNotes(lv1);
     const QString text = btn12->text();
@@ -58,15 +44,16 @@ void TQuilloryMF::btn12Change() {
         SearchActive = false;
     } else {
         setSearchButtonImage(8);
-        ShownNotes = NArray();
         const QString wanted = upperCaseCharwise(text);
-        const NArray& notes = Notes;
-        for (qsizetype j = 0; j < notes.size(); ++j) {
-            const QStringList& row = notes[j];
-            if (containsUpperCased(row[1], wanted)) {
-                ShownNotes.append(resultRow(row, j));
-                SearchActive = true;
-            }
+        QList<int> found;
+        for (qsizetype j = 0; j < Notes.size(); ++j) {
+            if (containsUpperCased(Notes.title(j), wanted))
+                found.append(int(j));
+        }
+        ShownNotes = NArray();
+        if (!found.isEmpty()) {
+            ShownNotes = NArray::results(&Notes, std::move(found));
+            SearchActive = true;
         }
     }
     setListCount();

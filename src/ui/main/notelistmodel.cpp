@@ -22,7 +22,7 @@ QString NoteListModel::lv1Data(int row, int column) {
         return {};
     if (column == 0)
         return QString::number(count - row);
-    return ShownNotes.at(count - row - 1).at(1);
+    return ShownNotes.title(count - row - 1).toString();
 }
 
 void NoteListModel::setCount(int count) {

@@ -19,12 +19,18 @@ int rowOfPosition(int position) {
     const int count = shownCount();
     if (!SearchActive)
         return position < count ? count - position - 1 : -1;
-    const auto found = std::lower_bound(
-        ShownNotes.cbegin(), ShownNotes.cend(), position,
-        [](const QStringList& row, int wanted) { return row.at(2).toInt() < wanted; });
-    if (found == ShownNotes.cend() || found->at(2).toInt() != position)
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (ShownNotes.position(middle) < position)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == count || ShownNotes.position(low) != position)
         return -1;
-    return count - int(found - ShownNotes.cbegin()) - 1;
+    return count - low - 1;
 }
 
 QString key(const QString& id, const QString& title) {
@@ -33,8 +39,7 @@ QString key(const QString& id, const QString& title) {
 } // namespace
 
 SelectedNotes::Note SelectedNotes::noteAt(int position) {
-    const QStringList& row = Notes.at(position);
-    return {position, row.at(0), row.at(1)};
+    return {position, Notes.id(position).toString(), Notes.title(position).toString()};
 }
 
 void SelectedNotes::add(int position) {
@@ -70,15 +75,15 @@ void selectNotes(QTableView* list, const SelectedNotes& notes) {
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         const SelectedNotes::Note& note = *wanted[i];
         const int position = note.position;
-        if (position < Notes.size() && Notes.at(position).at(0) == note.id &&
-            Notes.at(position).at(1) == note.title)
+        if (position < Notes.size() && Notes.id(position) == note.id &&
+            Notes.title(position) == note.title)
             positions[i] = position;
         else
             moved[key(note.id, note.title)].append(i);
     }
     for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
-        const QStringList& row = Notes.at(position);
-        const auto found = moved.constFind(key(row.at(0), row.at(1)));
+        const auto found =
+            moved.constFind(key(Notes.id(position).toString(), Notes.title(position).toString()));
         if (found != moved.cend()) {
             for (qsizetype i : found.value())
                 positions[i] = position;
