@@ -20,6 +20,8 @@ private slots:
     void indexThatIsAFolder();
     void hugeLine();
     void largeIndexRoundTrip();
+    void breaksAcrossReadPieces_data();
+    void breaksAcrossReadPieces();
     void nextNoteId_data();
     void nextNoteId();
     void nextNoteIdRefusesNonNumbers_data();
@@ -198,6 +200,37 @@ void TestIndexFiles::largeIndexRoundTrip() {
     WriteNotesIndex("Work", rows);
     QCOMPARE(folder.read("Notes/Work/Index.txt"), expected);
     QCOMPARE(ReadNotesIndex("Work"), rows);
+}
+
+void TestIndexFiles::breaksAcrossReadPieces_data() {
+    QTest::addColumn<QByteArray>("around");  // the bytes at the end of the first megabyte...
+    QTest::addColumn<QByteArray>("after");   // ...and those that follow it
+    QTest::addColumn<QStringList>("titles"); // of the rows after the long first one
+    QTest::newRow("CR | LF") << QByteArray("\r") << QByteArray("\n2:b\r\n")
+                             << QStringList({"b"});
+    QTest::newRow("lone CR | line") << QByteArray("\r") << QByteArray("2:b") << QStringList({"b"});
+    QTest::newRow("CR LF | line") << QByteArray("\r\n") << QByteArray("2:b\n")
+                                  << QStringList({"b"});
+    QTest::newRow("CR | CR") << QByteArray("\r") << QByteArray("\r2:b") << QStringList({"", "b"});
+    QTest::newRow("character split") << QByteArray("\xC3") << QByteArray("\xA9\r\n2:\xC3\xA9")
+                                     << QStringList({"é"});
+}
+
+// Index files are read a megabyte at a time: a break or a character across two pieces reads
+// as it does in one.
+void TestIndexFiles::breaksAcrossReadPieces() {
+    QFETCH(QByteArray, around);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, titles);
+    TestFolder folder;
+    const qsizetype piece = 1 << 20;
+    const QByteArray first = "1:" + QByteArray(piece - 2 - around.size(), 'x') + around;
+    folder.write("Notes/Work/Index.txt", first + after);
+    const NArray rows = ReadNotesIndex("Work");
+    QCOMPARE(rows.size(), titles.size() + 1);
+    QCOMPARE(rows[0][1].size(), piece - 2 - around.size() + (around == "\xC3" ? 1 : 0));
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        QCOMPARE(rows[i + 1][1], titles[i]);
 }
 
 void TestIndexFiles::nextNoteId_data() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 
 // Calls onLine for every line of the text. A line ends at LF, at CR LF (one break) or at a CR
@@ -53,3 +55,36 @@ template <typename OnLine> void forEachLine(QByteArrayView bytes, OnLine onLine)
             ++p;
     }
 }
+
+// The lines of bytes that come piece by piece, as forEachLine finds them in the whole: each
+// piece's complete lines go to onLine at once, and what follows its last break waits for the
+// next piece. A CR at the end of a piece waits too, since an LF may follow it.
+template <typename OnLine> class LinesInPieces {
+public:
+    explicit LinesInPieces(OnLine onLine) : m_onLine(onLine) {}
+
+    void add(QByteArrayView piece) {
+        m_pending.append(piece);
+        const qsizetype complete = completeLinesEnd(m_pending);
+        forEachLine(QByteArrayView(m_pending).first(complete), m_onLine);
+        m_pending.remove(0, complete);
+    }
+
+    // The text after the last break is the last line.
+    void finish() {
+        forEachLine(QByteArrayView(m_pending), m_onLine);
+        m_pending.clear();
+    }
+
+private:
+    // Where the bytes that end with a break not followed by a CR end; 0 when there is none.
+    static qsizetype completeLinesEnd(QByteArrayView bytes) {
+        const qsizetype lf = bytes.lastIndexOf('\n');
+        const qsizetype cr =
+            bytes.first(std::max<qsizetype>(bytes.size() - 1, 0)).lastIndexOf('\r');
+        return std::max(lf, cr) + 1;
+    }
+
+    OnLine m_onLine;
+    QByteArray m_pending;
+};

@@ -51,9 +51,12 @@ void syncFolderOf(const QString& path) {
 #endif
 }
 
+const QString kCannotOpen = QStringLiteral("Cannot open file");
+const QString kCannotRead = QStringLiteral("Cannot read file");
+
 QByteArray readBytes(const QString& path) {
-    const QString cannotOpen = QStringLiteral("Cannot open file");
-    const QString cannotRead = QStringLiteral("Cannot read file");
+    const QString& cannotOpen = kCannotOpen;
+    const QString& cannotRead = kCannotRead;
     if (!isPlainFile(cannotOpen, path))
         fail(cannotOpen, path, systemReason(ENOENT));
 #ifdef Q_OS_WIN
@@ -91,6 +94,39 @@ QByteArray readBytes(const QString& path) {
 
 QByteArray readWholeFile(const QString& path, const QString& action) {
     return memoryGuarded(action, path, [&] { return readBytes(path); });
+}
+
+void readFileInPieces(const QString& path, qsizetype pieceSize,
+                      const std::function<void(QByteArrayView piece)>& onPiece) {
+    if (!isPlainFile(kCannotOpen, path))
+        fail(kCannotOpen, path, systemReason(ENOENT));
+#ifdef Q_OS_WIN
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(kCannotOpen, path, file.errorString());
+    for (;;) {
+        const QByteArray piece = file.read(pieceSize);
+        if (file.error() != QFileDevice::NoError)
+            fail(kCannotRead, path, file.errorString());
+        if (piece.isEmpty())
+            break;
+        onPiece(piece);
+    }
+#else
+    const OpenedFile file = openPlainFile(kCannotOpen, path);
+    const auto closeHandle = qScopeGuard([&file] { ::close(file.handle); });
+    QByteArray buffer(pieceSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(file.handle, buffer.data(), size_t(pieceSize));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(kCannotRead, path, systemReason(errno));
+        if (got == 0)
+            break;
+        onPiece(QByteArrayView(buffer.constData(), got));
+    }
+#endif
 }
 
 namespace {

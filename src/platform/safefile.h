@@ -11,6 +11,11 @@
 QByteArray readWholeFile(const QString& path,
                          const QString& action = QStringLiteral("read the file"));
 
+// Reads a file piece by piece, each piece at most pieceSize bytes, so that a large file is
+// never held whole. Failures as readWholeFile.
+void readFileInPieces(const QString& path, qsizetype pieceSize,
+                      const std::function<void(QByteArrayView piece)>& onPiece);
+
 // Replaces a file's content so that a crash, a kill or a full disk leaves either the old
 // content or the new one: the bytes go to a temporary file beside the target, are flushed and
 // synced, and the temporary file is renamed over the target; then the folder is synced so the

@@ -13,23 +13,36 @@
 namespace {
 const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
-// Calls onLine with every line of an index file. A UTF-8 file, as all of ours are, is split
-// into lines as bytes and onLine gets each line's bytes to decode alone, so the whole file is
-// never held decoded; a UTF-16 file, which only another program writes, is decoded first and
-// onLine gets each line's text.
+constexpr qsizetype kPieceSize = 1 << 20;
+
+// Calls onLine with every line of an index file. A UTF-8 file, as all of ours are, is read
+// piece by piece and split into lines as bytes, and onLine gets each line's bytes to decode
+// alone, so the file is never held whole; a UTF-16 file, which only another program writes,
+// is decoded whole first and onLine gets each line's text.
 template <typename OnLine> void forEachIndexLine(const QString& path, OnLine onLine) {
     const QString file = nativePath(path);
     const QString action = QStringLiteral("read the index");
     memoryGuarded(action, file, [&] {
-        const QByteArray bytes = readWholeFile(file, action);
-        if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-            forEachLine(decodeMarkedText(bytes).text, onLine);
-            return;
-        }
-        QByteArrayView utf8(bytes);
-        if (utf8.startsWith(kUtf8Mark))
-            utf8 = utf8.sliced(kUtf8Mark.size());
-        forEachLine(utf8, onLine);
+        enum class Start { Unread, Utf8, Utf16 } start = Start::Unread;
+        QByteArray utf16;
+        LinesInPieces<OnLine&> lines(onLine);
+        readFileInPieces(file, kPieceSize, [&](QByteArrayView piece) {
+            if (start == Start::Unread) {
+                // A mark is three bytes at most; every piece but the last is far longer.
+                const bool wide = piece.startsWith("\xFF\xFE") || piece.startsWith("\xFE\xFF");
+                start = wide ? Start::Utf16 : Start::Utf8;
+                if (piece.startsWith(kUtf8Mark))
+                    piece = piece.sliced(kUtf8Mark.size());
+            }
+            if (start == Start::Utf16)
+                utf16.append(piece);
+            else
+                lines.add(piece);
+        });
+        if (start == Start::Utf16)
+            forEachLine(decodeMarkedText(utf16).text, onLine);
+        else
+            lines.finish();
     });
 }
 
@@ -183,6 +196,10 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
     // A link is read, and so refused, even where it leads nowhere.
     if (!before.exists)
         return rows;
+    // Room for what the file holds, so that the text is not copied as it grows: no more
+    // characters than bytes, and rows of about the length of the ones we write.
+    memoryGuarded(QStringLiteral("read the index"), nativePath(path),
+                  [&] { rows.reserve(before.size / 32, before.size); });
     forEachIndexLine(path, [&](auto line) { appendRow(rows, line); });
     return rows;
 }

@@ -20,9 +20,13 @@ qsizetype NArray::size() const {
     return d->notes ? d->positions.size() : d->rows.size();
 }
 
-bool NArray::isResults() const { return d->notes != nullptr; }
+bool NArray::isResults() const {
+    return d->notes != nullptr;
+}
 
-void NArray::clear() { d = new Data; }
+void NArray::clear() {
+    d = new Data;
+}
 
 QStringView NArray::id(qsizetype row) const {
     if (d->notes)
@@ -123,8 +127,7 @@ bool NArray::operator==(const NArray& other) const {
     if (size() != other.size() || isResults() != other.isResults())
         return false;
     for (qsizetype i = 0; i < size(); ++i) {
-        if (id(i) != other.id(i) || title(i) != other.title(i) ||
-            position(i) != other.position(i))
+        if (id(i) != other.id(i) || title(i) != other.title(i) || position(i) != other.position(i))
             return false;
     }
     return true;
