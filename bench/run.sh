@@ -100,20 +100,35 @@ verdict() {
 
 rows=()
 row() { rows+=( "$(printf '%-6s %-10s %10s  %-9s %11s %7s  %s' "$@")" ); }
-# goal_row <size> <op> <ms> <baseline name> <baseline ms> <limit or ->: the goals hold for the
-# 1M group; smaller groups show how the figures grow.
-goal_size=1M
+# goal_row <size> <op> <ms> <baseline name> <baseline ms> <1M limit or -> [10k limit]: the
+# goals hold for the 1M group, and a few for the 10k group; other sizes show how the figures
+# grow.
 goal_row() {
-    local r
+    local r limit=-
     r=$(ratio "$3" "$5")
-    if [[ $6 == - || $1 != "$goal_size" ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
-    else row "$1" "$2" "$3" "$4" "$5" "$r" "<= $6: $(verdict "$r" "$6")"; fi
+    case $1 in
+        1M) limit=$6 ;;
+        10k) limit=${7:--} ;;
+    esac
+    if [[ $limit == - ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
+    else row "$1" "$2" "$3" "$4" "$5" "$r" "<= $limit: $(verdict "$r" "$limit")"; fi
 }
 
 # The window's operations run offscreen, with a runtime folder of their own.
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 run_startup() { "$bench" startup "$folder" > /dev/null 2>&1; }
+run_startup_empty() { "$bench" startup "$work/empty" > /dev/null 2>&1; }
+# What deleting 1000 notes cannot go below: the unlinks of 1000 body files, by rm.
+make_bodies() {
+    mkdir -p "$work/bodies"
+    local i
+    for (( i = 1; i <= 1000; i++ )); do printf '\xef\xbb\xbfbody %d' "$i" > "$work/bodies/$i"; done
+}
+run_rm() { rm -rf "$work/bodies"; }
+
+log "generating a group of one note"
+"$bench" generate "$work/empty" 1 > /dev/null
 
 largest=
 sizes_text=
@@ -135,6 +150,8 @@ for n in $sizes; do
     cp_ms=$(median_ms remove_copy run_cp)
     cp_sync_ms=$(median_ms remove_copy run_cp_sync)
     rm -f "$copy"
+    rm_ms=$(median_ms make_bodies run_rm)
+    startup_empty_ms=$(median_ms nothing run_startup_empty)
     log "  quillory_bench read, write, search, startup, save, delete, move"
     read_ms=$(bench_ms read "$folder")
     write_ms=$(bench_ms write "$folder")
@@ -150,17 +167,21 @@ for n in $sizes; do
     row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
     goal_row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" -
     goal_row "$size" "cp" "$cp_ms" "grep -ci" "$grep_ms" -
-    goal_row "$size" "read" "$read_ms" "grep -ci" "$grep_ms" 2.5
-    goal_row "$size" "search 1" "${search_ms[0]}" "grep -ci" "$grep_ms" 1
-    goal_row "$size" "search 3" "${search_ms[1]}" "grep -ci" "$grep_ms" 1
-    goal_row "$size" "search 6" "${search_ms[2]}" "grep -ci" "$grep_ms" 1
+    goal_row "$size" "read" "$read_ms" "grep -ci" "$grep_ms" 1.2 0.2
+    goal_row "$size" "search 1" "${search_ms[0]}" "grep -ci" "$grep_ms" 0.5 0.2
+    goal_row "$size" "search 3" "${search_ms[1]}" "grep -ci" "$grep_ms" 0.5 0.2
+    goal_row "$size" "search 6" "${search_ms[2]}" "grep -ci" "$grep_ms" 0.5 0.2
     goal_row "$size" "cp+sync" "$cp_sync_ms" "cp" "$cp_ms" -
-    goal_row "$size" "write" "$write_ms" "cp" "$cp_ms" 3.5
-    goal_row "$size" "write" "$write_ms" "cp+sync" "$cp_sync_ms" -
+    goal_row "$size" "write" "$write_ms" "cp" "$cp_ms" -
+    goal_row "$size" "write" "$write_ms" "cp+sync" "$cp_sync_ms" 1.3
+    goal_row "$size" "write" "$write_ms" "grep -ci" "$grep_ms" - 0.2
     goal_row "$size" "startup" "$startup_ms" "grep -ci" "$grep_ms" 4
-    goal_row "$size" "save" "$save_ms" "grep -ci" "$grep_ms" 6
-    goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 6
-    goal_row "$size" "move 1k" "$move_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "one note" "$startup_empty_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "save" "$save_ms" "grep -ci" "$grep_ms" 3 0.2
+    goal_row "$size" "rm 1k" "$rm_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 5
+    goal_row "$size" "delete 1k" "$delete_ms" "rm 1k" "$rm_ms" -
+    goal_row "$size" "move 1k" "$move_ms" "grep -ci" "$grep_ms" 12
     largest=$n
 done
 
@@ -168,7 +189,8 @@ echo "quillory_bench on $(uname -sr), $(nproc) cores; temp folder $work on $(df 
 echo "median of $repeats runs; baselines and startup (to the first painted list) timed as whole" \
      "processes, the rest in process after one untimed run; search N: a keystroke leaving the" \
      "first N characters of \"$needle\" in the search box; save: a viewed note; delete/move 1k:" \
-     "1000 selected notes"
+     "1000 selected notes; one note: start-up with a group of one note, about Qt's own start; rm 1k: rm of" \
+     "1000 body files, the floor of deleting them"
 echo "index files: $sizes_text"
 echo
 printf '%-6s %-10s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
@@ -181,7 +203,7 @@ if [[ -n $largest ]]; then
         kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt")
         echo "peak memory of the window listing $(label "$largest") notes:" \
              "$(awk -v k="$kb" 'BEGIN { printf "%.1f MB (%d kB)", k / 1024, k }')" \
-             "(whole process; goal <= 400 MB: $(awk -v k="$kb" 'BEGIN { print (k <= 400 * 1024) ? "met" : "MISSED" }'))"
+             "(whole process; goal <= 150 MB: $(awk -v k="$kb" 'BEGIN { print (k <= 150 * 1024) ? "met" : "MISSED" }'))"
     else
         echo "peak memory: /usr/bin/time is missing (Debian package \"time\")"
     fi
