@@ -46,6 +46,8 @@ private slots:
     void startUpGoesOnAfterError();
     void startUpRepairsActiveGroupAndEmptyRoot();
     void groupMenuShowsNamesExactly();
+    void statusLineShowsNameLiterally_data();
+    void statusLineShowsNameLiterally();
 };
 
 void TestMainWindow::firstStart() {
@@ -326,6 +328,38 @@ void TestMainWindow::groupMenuShowsNamesExactly() {
     QCOMPARE(window.pm1->actions()[1]->text(), QString("R&&D"));
     window.pm1->actions()[1]->trigger();
     QCOMPARE(window.pnl3->text(), QString("  R&D [2/2]"));
+}
+
+void TestMainWindow::statusLineShowsNameLiterally_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("percent and digit") << "50%1"
+                                       << "50%1";
+    QTest::newRow("every placeholder") << "%1%2%3 %L1"
+                                       << "%1%2%3 %L1";
+    QTest::newRow("sharp s stays one letter") << "Straße"
+                                              << "STRAßE";
+    QTest::newRow("ligature stays one letter") << "\uFB01le"
+                                               << "\uFB01LE";
+    QTest::newRow("dotless and dotted i") << "ıi"
+                                          << "II";
+    QTest::newRow("outside the basic plane") << "\U00010428x"
+                                             << "\U00010400X";
+    QTest::newRow("brackets") << "[a] [1 9]"
+                              << "[A] [1 9]";
+}
+
+// The name as it is, upper-cased one character into one, as the search compares titles.
+void TestMainWindow::statusLineShowsNameLiterally() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    TestFolder folder;
+    writeGroups(folder, {"Default", name});
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.pm1->actions()[1]->trigger();
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(window.pnl3->text(), "  " + shown + " [2/2]");
 }
 
 QTEST_MAIN(TestMainWindow)
