@@ -1,6 +1,7 @@
 #include "testfolder.h"
 #include "ui/preferences/setting.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -75,6 +76,7 @@ private slots:
     void tabOrder();
     void escAndEnterDoNotClose_data();
     void escAndEnterDoNotClose();
+    void fontSizeLabelledByItsLabel();
 };
 
 void TestPreferences::defaultsOpen() {
@@ -234,7 +236,6 @@ void TestPreferences::captions() {
         {form.btn3->text(), "OK"},
         {form.btn2->text(), "Cancel"},
         {form.cbb1->accessibleName(), "Font size"},
-        {form.lbl1->accessibleName(), "Font size"},
     };
     for (const auto& [actual, expected] : shown)
         QCOMPARE(actual, QString::fromLatin1(expected));
@@ -334,6 +335,19 @@ void TestPreferences::escAndEnterDoNotClose() {
     QVERIFY(form.isVisible());
     QCOMPARE(form.result(), -1);
     QCOMPARE(options(), before);
+}
+
+// A screen reader names the size list by the label beside it, which reads its own text.
+void TestPreferences::fontSizeLabelledByItsLabel() {
+    TestFolder folder;
+    TForm3 form;
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(form.lbl1);
+    QCOMPARE(label->text(QAccessible::Name), form.lbl1->text());
+    QAccessibleInterface* sizes = QAccessible::queryAccessibleInterface(form.cbb1);
+    QStringList labels; // the group box "Editor" labels what it holds as well
+    for (const auto& [labelling, relation] : sizes->relations(QAccessible::Label))
+        labels.append(labelling->text(QAccessible::Name));
+    QCOMPARE(labels, QStringList({"Font Size: ", "Editor"}));
 }
 
 QTEST_MAIN(TestPreferences)

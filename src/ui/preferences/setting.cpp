@@ -51,7 +51,6 @@ void TForm3::buildControls() {
     chk5 = checkBox(QStringLiteral("Remember window size"), grp2, 19, 47, 145);
     lbl1 = new QLabel(QStringLiteral("Font Size: "), grp2);
     lbl1->setGeometry(211, 25, 53, 13);
-    lbl1->setAccessibleName(QStringLiteral("Font size"));
     cbb1 = new QComboBox(grp2);
     cbb1->setGeometry(268, 22, 88, 21);
     cbb1->setEditable(false);
