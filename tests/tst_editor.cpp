@@ -64,6 +64,8 @@ private slots:
     void menuEnabling();
     void menuCommands();
     void findFromSelection();
+    void focusedButtonsTakeEnter_data();
+    void focusedButtonsTakeEnter();
 };
 
 void TestEditor::newNoteIds_data() {
@@ -542,6 +544,59 @@ void TestEditor::findFromSelection() {
         QCOMPARE(editor.dlgFind1->findText->text().size(), 255);
         editor.done(0);
     });
+}
+
+void TestEditor::focusedButtonsTakeEnter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// The editor's Save and the find dialog's buttons, each pressed by Enter while it has the
+// focus; Enter in the find dialog's text box still means Find Next, its default button.
+void TestEditor::focusedButtonsTakeEnter() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    // Whether the widget had the focus for the key.
+    const auto press = [&](QWidget* focused) {
+        focused->window()->activateWindow();
+        const bool active =
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == focused->window(); });
+        focused->setFocus();
+        const bool hadFocus = active && QApplication::focusWidget() == focused;
+        QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        return hadFocus;
+    };
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.edt1->setText("by Enter");
+                  editor.RichEdit1->setPlainText("find me, find me");
+                  QVERIFY(press(editor.btn1));
+                  QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:by Enter\r\n"));
+                  QCOMPARE(editor.btn1->text(), QString("Save"));
+
+                  FindDialog* find = editor.dlgFind1;
+                  editor.Find1->trigger();
+                  find->findText->setText("find");
+                  const QList<QPushButton*> buttons = find->findChildren<QPushButton*>();
+                  QCOMPARE(buttons.size(), 2);
+                  QPushButton* findNext = buttons[0]->isDefault() ? buttons[0] : buttons[1];
+                  QPushButton* cancel = findNext == buttons[0] ? buttons[1] : buttons[0];
+                  QVERIFY(findNext->isDefault() && !cancel->isDefault());
+                  QVERIFY(press(findNext));
+                  QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 0);
+                  QVERIFY(press(find->findText));
+                  QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 9);
+                  QVERIFY(press(cancel));
+                  QVERIFY(!find->isVisible());
+                  QVERIFY(findNext->isDefault() && !cancel->isDefault());
+                  QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 9);
+                  editor.done(0);
+              });
 }
 
 QTEST_MAIN(TestEditor)

@@ -1,5 +1,6 @@
 #include "ui/editor/editorshow.h"
 
+#include "platform/buttonenter.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/windowgeometry.h"
@@ -122,6 +123,7 @@ void TForm2::buildLayout() {
     column->addWidget(pnl2);
 
     setTabOrder(edt1, RichEdit1);
+    letFocusedButtonsTakeEnter();
     dlgFind1 = new FindDialog(this);
 
     connect(edt1, &QLineEdit::textChanged, this, &TForm2::textChanged);
