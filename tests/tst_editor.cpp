@@ -9,13 +9,15 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QRadioButton>
-#include <QToolButton>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -24,6 +26,98 @@ const QByteArray kMark = "\xEF\xBB\xBF";
 void type(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
 
 void pressCtrlS(QWidget* widget) { QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier); }
+
+// What the clipboard or a drop may hold, and the plain text a paste or drop is to insert.
+struct Held {
+    const char* name;
+    std::function<QMimeData*()> data; // nullptr: an empty clipboard
+    QString text;
+};
+
+// A source whose formats do not say what it holds: it names none, yet answers for text.
+class UnlistedText : public QMimeData {
+public:
+    QStringList formats() const override { return {}; }
+    bool hasFormat(const QString&) const override { return true; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override {
+        return QStringLiteral("unlisted");
+    }
+};
+
+QMimeData* mimeOf(const std::function<void(QMimeData&)>& fill) {
+    auto* data = new QMimeData;
+    fill(*data);
+    return data;
+}
+
+const QList<Held>& heldKinds() {
+    static const QString huge = [] {
+        QString text;
+        while (text.size() < 2 * 1024 * 1024)
+            text += QString(63, QLatin1Char('h')) + QLatin1Char('\n');
+        return text;
+    }();
+    static const QList<Held> kinds = {
+        {"text", [] { return mimeOf([](QMimeData& d) { d.setText("pasted"); }); }, "pasted"},
+        {"lines", [] { return mimeOf([](QMimeData& d) { d.setText("one\ntwo\r\nthree"); }); },
+         "one\ntwo\r\nthree"},
+        {"empty clipboard", nullptr, ""},
+        // What an X clipboard whose owner has ended offers.
+        {"no formats", [] { return new QMimeData; }, ""},
+        {"image only",
+         [] {
+             return mimeOf(
+                 [](QMimeData& d) { d.setImageData(QImage(4, 4, QImage::Format_RGB32)); });
+         },
+         ""},
+        {"HTML only", [] { return mimeOf([](QMimeData& d) { d.setHtml("<b>bold</b>"); }); }, ""},
+        {"Markdown first",
+         [] {
+             return mimeOf([](QMimeData& d) {
+                 d.setData("text/markdown", "**bold**");
+                 d.setText("**bold**");
+             });
+         },
+         "**bold**"},
+        {"formats unlisted", [] { return new UnlistedText; }, "unlisted"},
+        {"huge text", [] { return mimeOf([](QMimeData& d) { d.setText(huge); }); }, huge},
+    };
+    return kinds;
+}
+
+void hold(const Held& held) {
+    if (held.data)
+        QGuiApplication::clipboard()->setMimeData(held.data());
+    else
+        QGuiApplication::clipboard()->clear();
+}
+
+// The text as the body holds it: a line break is one, whatever it was.
+QString asBody(QString text) {
+    return text.replace("\r\n", "\n");
+}
+
+// Makes the widget's window the active one and gives the widget the focus, so that keys reach
+// it as a user's would, shortcuts included.
+bool focus(QWidget* widget) {
+    widget->window()->activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == widget->window(); }))
+        return false;
+    widget->setFocus();
+    return QApplication::focusWidget() == widget;
+}
+
+void drop(QPlainTextEdit* body, const QMimeData* data) {
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body->viewport(), &move);
+    QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body->viewport(), &dropped);
+}
 
 // Adds a note through the editor: title, body, Ctrl+S, Esc.
 void addNote(TQuilloryMF& window, const QString& title, const QString& body) {
@@ -66,6 +160,8 @@ private slots:
     void findFromSelection();
     void focusedButtonsTakeEnter_data();
     void focusedButtonsTakeEnter();
+    void everyPasteAndDropTakesPlainText_data();
+    void everyPasteAndDropTakesPlainText();
 };
 
 void TestEditor::newNoteIds_data() {
@@ -561,11 +657,7 @@ void TestEditor::focusedButtonsTakeEnter() {
     QFETCH(int, modifiers);
     // Whether the widget had the focus for the key.
     const auto press = [&](QWidget* focused) {
-        focused->window()->activateWindow();
-        const bool active =
-            QTest::qWaitFor([&] { return QApplication::activeWindow() == focused->window(); });
-        focused->setFocus();
-        const bool hadFocus = active && QApplication::focusWidget() == focused;
+        const bool hadFocus = focus(focused);
         QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         return hadFocus;
     };
@@ -595,6 +687,53 @@ void TestEditor::focusedButtonsTakeEnter() {
                   QVERIFY(!find->isVisible());
                   QVERIFY(findNext->isDefault() && !cancel->isDefault());
                   QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 9);
+                  editor.done(0);
+              });
+}
+
+void TestEditor::everyPasteAndDropTakesPlainText_data() {
+    QTest::addColumn<int>("held");
+    const QList<Held>& kinds = heldKinds();
+    for (int i = 0; i < kinds.size(); ++i)
+        QTest::newRow(kinds[i].name) << i;
+}
+
+// Whatever the clipboard or a drop holds, nothing crashes and only its plain text arrives:
+// in the title on one line, as the save writes it; in the body as it is; in the note that the
+// tray's "Add from Clipboard" opens.
+void TestEditor::everyPasteAndDropTakesPlainText() {
+    QFETCH(int, held);
+    const Held& kind = heldKinds()[held];
+    QString oneLine = kind.text;
+    oneLine.replace('\r', ' ').replace('\n', ' ');
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  hold(kind);
+                  QVERIFY(focus(editor.edt1));
+                  QTest::keyClick(editor.edt1, Qt::Key_V, Qt::ControlModifier);
+                  QCOMPARE(editor.edt1->text(), oneLine);
+
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  QVERIFY(focus(body));
+                  QTest::keyClick(body, Qt::Key_Insert, Qt::ShiftModifier);
+                  QCOMPARE(body->toPlainText(), asBody(kind.text));
+
+                  body->clear();
+                  if (kind.data) {
+                      const std::unique_ptr<QMimeData> dropped(kind.data());
+                      drop(body, dropped.get());
+                  }
+                  QCOMPARE(body->toPlainText(), asBody(kind.text));
+                  editor.done(0);
+              });
+
+    hold(kind);
+    runEditor([&] { window.AddfromClipboardd1Click(); },
+              [&](TForm2& editor) {
+                  QCOMPARE(editor.RichEdit1->toPlainText(), asBody(kind.text));
                   editor.done(0);
               });
 }

@@ -6,6 +6,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
 #include "ui/editor/finddialog.h"
 #include "ui/main/imagelist.h"
@@ -100,7 +101,7 @@ void TForm2::buildLayout() {
     pnl3 = new QWidget(this);
     auto* bodyArea = new QVBoxLayout(pnl3);
     bodyArea->setContentsMargins(0, 0, 0, 0);
-    RichEdit1 = new QPlainTextEdit(pnl3);
+    RichEdit1 = new BodyEdit(pnl3);
     RichEdit1->setAccessibleName(QStringLiteral("Body"));
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     RichEdit1->installEventFilter(this);
@@ -126,6 +127,7 @@ void TForm2::buildLayout() {
     letFocusedButtonsTakeEnter();
     dlgFind1 = new FindDialog(this);
 
+    connect(edt1, &QLineEdit::textChanged, this, &TForm2::keepTitleOneLine);
     connect(edt1, &QLineEdit::textChanged, this, &TForm2::textChanged);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TForm2::textChanged);
     connect(btn1, &QPushButton::clicked, this, &TForm2::saveWithReport);
@@ -201,6 +203,17 @@ void TForm2::FormShow() {
         PasteOnShow = false;
     }
     RichEdit1->setFocus();
+}
+
+void TForm2::keepTitleOneLine() {
+    const QString title = edt1->text();
+    if (!title.contains(QLatin1Char('\r')) && !title.contains(QLatin1Char('\n')))
+        return;
+    // Pasted or dropped text may hold line breaks; the title shows them as the save writes
+    // them. Same length, so the caret stays where it was.
+    const int caret = edt1->cursorPosition();
+    edt1->setText(singleLine(title));
+    edt1->setCursorPosition(caret);
 }
 
 void TForm2::textChanged() {

@@ -68,6 +68,7 @@ private:
     void FormShow();
     void FormCloseQuery(bool& CanClose);
     bool FormClose();
+    void keepTitleOneLine();
     void textChanged();
     void pm1Popup();
     void Paste1Click();
