@@ -160,6 +160,8 @@ private slots:
     void findFromSelection();
     void focusedButtonsTakeEnter_data();
     void focusedButtonsTakeEnter();
+    void bodyKeysRunMenuCommands_data();
+    void bodyKeysRunMenuCommands();
     void everyPasteAndDropTakesPlainText_data();
     void everyPasteAndDropTakesPlainText();
 };
@@ -687,6 +689,90 @@ void TestEditor::focusedButtonsTakeEnter() {
                   QVERIFY(!find->isVisible());
                   QVERIFY(findNext->isDefault() && !cancel->isDefault());
                   QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 9);
+                  editor.done(0);
+              });
+}
+
+void TestEditor::bodyKeysRunMenuCommands_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("held");      // what the clipboard holds, from heldKinds()
+    QTest::addColumn<bool>("selected"); // " this" of "keep this part", or the caret after "keep"
+    QTest::addColumn<QString>("entry"); // the menu entry that runs; empty: none
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("clipboard");
+    const int ctrl = Qt::ControlModifier;
+    const QList<Held>& kinds = heldKinds();
+    for (int i = 0; i < kinds.size(); ++i)
+        QTest::addRow("Ctrl+V, %s", kinds[i].name)
+            << int(Qt::Key_V) << ctrl << i << true << "Paste"
+            << "keep" + asBody(kinds[i].text) + " part" << kinds[i].text;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << 0 << true << "Cu&t"
+                            << "keep part"
+                            << " this";
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << 0 << true << "Copy"
+                            << "keep this part"
+                            << " this";
+    QTest::newRow("Del") << int(Qt::Key_Delete) << 0 << 0 << true << "Delete"
+                         << "keep part"
+                         << "pasted";
+    QTest::newRow("keypad Del") << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << 0 << true
+                                << "Delete"
+                                << "keep part"
+                                << "pasted";
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << 0 << true << "SelectAll   "
+                            << "keep this part"
+                            << "pasted";
+    // The menu offers no Cut, Copy or Delete without a selection: the keys are the body's.
+    QTest::newRow("Del, nothing selected") << int(Qt::Key_Delete) << 0 << 0 << false << ""
+                                           << "keepthis part"
+                                           << "pasted";
+    QTest::newRow("Ctrl+C, nothing selected") << int(Qt::Key_C) << ctrl << 0 << false << ""
+                                              << "keep this part"
+                                              << "pasted";
+}
+
+// Each key of the body's menu runs the menu's command, not the body's own handling: Paste
+// puts the clipboard's plain text, the empty text when it has none, in place of the
+// selection, as one step that Ctrl+Z takes back and Ctrl+Shift+Z makes again.
+void TestEditor::bodyKeysRunMenuCommands() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, held);
+    QFETCH(bool, selected);
+    QFETCH(QString, entry);
+    QFETCH(QString, after);
+    QFETCH(QString, clipboard);
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  body->setPlainText("keep this part");
+                  QTextCursor cursor = body->textCursor();
+                  cursor.setPosition(4);
+                  if (selected)
+                      cursor.setPosition(9, QTextCursor::KeepAnchor);
+                  body->setTextCursor(cursor);
+                  hold(heldKinds()[held]);
+                  QVERIFY(focus(body));
+                  QStringList ran;
+                  for (QAction* command : editor.pm1->actions())
+                      connect(command, &QAction::triggered, body,
+                              [&ran, command] { ran << command->text(); });
+
+                  QTest::keyClick(body, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                  QCOMPARE(ran, entry.isEmpty() ? QStringList() : QStringList({entry}));
+                  QCOMPARE(body->toPlainText(), after);
+                  QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+                  if (key == Qt::Key_A)
+                      QCOMPARE(body->textCursor().selectedText(), after);
+
+                  QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+                  QCOMPARE(body->toPlainText(), QString("keep this part"));
+                  QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                  QCOMPARE(body->toPlainText(), after);
+                  QCOMPARE(ran.mid(ran.size() - 2), QStringList({"Undo", "Redo"}));
                   editor.done(0);
               });
 }

@@ -349,7 +349,26 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+bool TForm2::menuTakesKey(const QKeyEvent* key) {
+    const QKeySequence pressed(
+        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    const QList<QAction*> entries = pm1->actions();
+    for (QAction* entry : entries) {
+        if (!entry->shortcut().isEmpty() && entry->shortcut() == pressed) {
+            pm1Popup();
+            return entry->isEnabled();
+        }
+    }
+    return false;
+}
+
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    // The body would handle the standard edit keys itself; the menu's commands come first.
+    if (event->type() == QEvent::ShortcutOverride && watched == RichEdit1 &&
+        menuTakesKey(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && (watched == edt1 || watched == RichEdit1)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
