@@ -39,11 +39,13 @@ TOOLS = {
     "xmessage": "x11-utils",
     "openbox": "openbox",
     "trayer": "trayer",
+    "xclip": "xclip",
 }
 
 # The tray menu's entries by keys: Show Window, separator, Add Note, Add from Clipboard,
 # separator, Exit.
 TRAY_ADD_NOTE = ("Down", "Down", "Return")
+TRAY_ADD_FROM_CLIPBOARD = ("Down", "Down", "Down", "Return")
 TRAY_EXIT = ("Down", "Down", "Down", "Down", "Return")
 QUIT_BUTTON = 6  # Add, View, Delete, Groups, +Group, -Group, Quit
 
@@ -524,6 +526,27 @@ class Desktop:
         return process, self.wait_active(COVER_CAPTION, "another program's window to take "
                                          "the focus")
 
+    def offer_clipboard(self, data, target):
+        """Another program copies: it owns the clipboard and offers data as target (and
+        nothing else) until it is stopped; then the clipboard has no owner, as when the program
+        that copied has ended and no clipboard manager kept a copy."""
+        process = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-target",
+                                    target, "-in"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   env=self.environment(), preexec_fn=die_with_parent)
+        self.helpers.append(process)
+        process.stdin.write(data)
+        process.stdin.close()
+        wait_until("xclip to own the clipboard",
+                   lambda: Xlib().selection_owner(self.display, "CLIPBOARD"))
+        return process
+
+    def end_clipboard_owner(self, process):
+        stop(process)
+        self.helpers.remove(process)
+        wait_until("the clipboard to have no owner",
+                   lambda: not Xlib().selection_owner(self.display, "CLIPBOARD"))
+
     def wait_in_front(self, caption, cover, what):
         """Waits until the window with the caption has the focus and is stacked above cover."""
         def ready():
@@ -950,6 +973,57 @@ def case_exit_commands(desktop, program):
               f"{what} saved a note")
 
 
+def case_clipboard_states(desktop, program):
+    """Ctrl+V in the body puts the clipboard's plain text in place of the selection, the empty
+    text when there is none: with an owner offering text, a huge text, only HTML or only an
+    image, and with no owner at all, which once crashed the program. The title's Ctrl+V and
+    the tray's Add from Clipboard read the ownerless clipboard without harm."""
+    program.reset(["[General]", "MinimizeST=1"])
+    process, window = program.start_shown()
+    huge = b"".join(b"%062d\n" % line for line in range(40000))
+    # (what is offered, its target, whether its owner ends before the paste, the pasted text)
+    rows = [(b"copied text", "UTF8_STRING", False, b"copied text"),
+            (b"copied text", "UTF8_STRING", True, b""),
+            (huge, "UTF8_STRING", False, huge),
+            (b"<b>bold</b>", "text/html", False, b""),
+            (b"\x89PNG\r\n\x1a\n not really a picture", "image/png", False, b"")]
+    for number, (data, target, ended, pasted) in enumerate(rows, 1):
+        what = f"{len(data)} bytes of {target}{' from an ended owner' if ended else ''}"
+        owner = desktop.offer_clipboard(data, target)
+        if ended:
+            desktop.end_clipboard_owner(owner)
+        desktop.key("ctrl+n")
+        desktop.wait_active(EDITOR_CAPTION, f"the editor after Ctrl+N ({what})")
+        if ended:
+            desktop.key("shift+Tab", "ctrl+v", "Tab")
+        desktop.type("typed")
+        desktop.key("ctrl+a", "ctrl+v")
+        desktop.type("!")
+        desktop.key("ctrl+s")
+        expected = BOM + (pasted + b"!").replace(b"\n", b"\r\n")
+        try:
+            program.wait_file(f"Notes/Default/{number}", expected,
+                              f"the body after pasting {what}")
+        finally:
+            check(process.poll() is None,
+                  f"the program ended with {process.returncode} on pasting {what}")
+        desktop.key("Escape")
+        desktop.wait_gone(EDITOR_CAPTION, f"the editor to close ({what})")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window after pasting {what}")
+        if not ended:
+            desktop.end_clipboard_owner(owner)
+
+    icon = minimize_to_tray(desktop, program, window)
+    desktop.open_tray_menu(icon)
+    desktop.key(*TRAY_ADD_FROM_CLIPBOARD)
+    desktop.wait_active(EDITOR_CAPTION, "the editor from Add from Clipboard without an owner")
+    desktop.type("from the tray")
+    desktop.key("ctrl+s")
+    program.wait_file(f"Notes/Default/{len(rows) + 1}", BOM + b"from the tray",
+                      "the note of Add from Clipboard without an owner")
+    check(process.poll() is None, f"the program ended with {process.returncode}")
+
+
 def case_sigterm_editor_saves(desktop, program):
     """SIGTERM, SIGHUP and SIGINT end the program as its Exit does, with the settings written
     and the exit code 0; an open editor's unsaved note is saved first, whatever AutoSave says,
@@ -1055,6 +1129,7 @@ CASES = {
     "minimize_without_tray": (case_minimize_without_tray, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
+    "clipboard_states": (case_clipboard_states, True),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),
     "session_end_saves": (case_session_end_saves, True),
 }
