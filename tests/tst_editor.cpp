@@ -697,7 +697,7 @@ void TestEditor::bodyKeysRunMenuCommands_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("held");      // what the clipboard holds, from heldKinds()
-    QTest::addColumn<bool>("selected"); // " this" of "keep this part", or the caret after "keep"
+    QTest::addColumn<bool>("selected"); // " this" of "keep this word", or the caret after "keep"
     QTest::addColumn<QString>("entry"); // the menu entry that runs; empty: none
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("clipboard");
@@ -706,29 +706,29 @@ void TestEditor::bodyKeysRunMenuCommands_data() {
     for (int i = 0; i < kinds.size(); ++i)
         QTest::addRow("Ctrl+V, %s", kinds[i].name)
             << int(Qt::Key_V) << ctrl << i << true << "Paste"
-            << "keep" + asBody(kinds[i].text) + " part" << kinds[i].text;
+            << "keep" + asBody(kinds[i].text) + " word" << kinds[i].text;
     QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << 0 << true << "Cu&t"
-                            << "keep part"
+                            << "keep word"
                             << " this";
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << 0 << true << "Copy"
-                            << "keep this part"
+                            << "keep this word"
                             << " this";
     QTest::newRow("Del") << int(Qt::Key_Delete) << 0 << 0 << true << "Delete"
-                         << "keep part"
+                         << "keep word"
                          << "pasted";
     QTest::newRow("keypad Del") << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << 0 << true
                                 << "Delete"
-                                << "keep part"
+                                << "keep word"
                                 << "pasted";
     QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << 0 << true << "SelectAll   "
-                            << "keep this part"
+                            << "keep this word"
                             << "pasted";
     // The menu offers no Cut, Copy or Delete without a selection: the keys are the body's.
     QTest::newRow("Del, nothing selected") << int(Qt::Key_Delete) << 0 << 0 << false << ""
-                                           << "keepthis part"
+                                           << "keepthis word"
                                            << "pasted";
     QTest::newRow("Ctrl+C, nothing selected") << int(Qt::Key_C) << ctrl << 0 << false << ""
-                                              << "keep this part"
+                                              << "keep this word"
                                               << "pasted";
 }
 
@@ -748,7 +748,7 @@ void TestEditor::bodyKeysRunMenuCommands() {
     runEditor([&] { window.AddNotes(); },
               [&](TForm2& editor) {
                   QPlainTextEdit* body = editor.RichEdit1;
-                  body->setPlainText("keep this part");
+                  body->setPlainText("keep this word");
                   QTextCursor cursor = body->textCursor();
                   cursor.setPosition(4);
                   if (selected)
@@ -769,7 +769,7 @@ void TestEditor::bodyKeysRunMenuCommands() {
                       QCOMPARE(body->textCursor().selectedText(), after);
 
                   QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
-                  QCOMPARE(body->toPlainText(), QString("keep this part"));
+                  QCOMPARE(body->toPlainText(), QString("keep this word"));
                   QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
                   QCOMPARE(body->toPlainText(), after);
                   QCOMPARE(ran.mid(ran.size() - 2), QStringList({"Undo", "Redo"}));
