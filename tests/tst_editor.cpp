@@ -9,13 +9,15 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QRadioButton>
-#include <QToolButton>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -24,6 +26,98 @@ const QByteArray kMark = "\xEF\xBB\xBF";
 void type(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
 
 void pressCtrlS(QWidget* widget) { QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier); }
+
+// What the clipboard or a drop may hold, and the plain text a paste or drop is to insert.
+struct Held {
+    const char* name;
+    std::function<QMimeData*()> data; // nullptr: an empty clipboard
+    QString text;
+};
+
+// A source whose formats do not say what it holds: it names none, yet answers for text.
+class UnlistedText : public QMimeData {
+public:
+    QStringList formats() const override { return {}; }
+    bool hasFormat(const QString&) const override { return true; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override {
+        return QStringLiteral("unlisted");
+    }
+};
+
+QMimeData* mimeOf(const std::function<void(QMimeData&)>& fill) {
+    auto* data = new QMimeData;
+    fill(*data);
+    return data;
+}
+
+const QList<Held>& heldKinds() {
+    static const QString huge = [] {
+        QString text;
+        while (text.size() < 2 * 1024 * 1024)
+            text += QString(63, QLatin1Char('h')) + QLatin1Char('\n');
+        return text;
+    }();
+    static const QList<Held> kinds = {
+        {"text", [] { return mimeOf([](QMimeData& d) { d.setText("pasted"); }); }, "pasted"},
+        {"lines", [] { return mimeOf([](QMimeData& d) { d.setText("one\ntwo\r\nthree"); }); },
+         "one\ntwo\r\nthree"},
+        {"empty clipboard", nullptr, ""},
+        // What an X clipboard whose owner has ended offers.
+        {"no formats", [] { return new QMimeData; }, ""},
+        {"image only",
+         [] {
+             return mimeOf(
+                 [](QMimeData& d) { d.setImageData(QImage(4, 4, QImage::Format_RGB32)); });
+         },
+         ""},
+        {"HTML only", [] { return mimeOf([](QMimeData& d) { d.setHtml("<b>bold</b>"); }); }, ""},
+        {"Markdown first",
+         [] {
+             return mimeOf([](QMimeData& d) {
+                 d.setData("text/markdown", "**bold**");
+                 d.setText("**bold**");
+             });
+         },
+         "**bold**"},
+        {"formats unlisted", [] { return new UnlistedText; }, "unlisted"},
+        {"huge text", [] { return mimeOf([](QMimeData& d) { d.setText(huge); }); }, huge},
+    };
+    return kinds;
+}
+
+void hold(const Held& held) {
+    if (held.data)
+        QGuiApplication::clipboard()->setMimeData(held.data());
+    else
+        QGuiApplication::clipboard()->clear();
+}
+
+// The text as the body holds it: a line break is one, whatever it was.
+QString asBody(QString text) {
+    return text.replace("\r\n", "\n");
+}
+
+// Makes the widget's window the active one and gives the widget the focus, so that keys reach
+// it as a user's would, shortcuts included.
+bool focus(QWidget* widget) {
+    widget->window()->activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == widget->window(); }))
+        return false;
+    widget->setFocus();
+    return QApplication::focusWidget() == widget;
+}
+
+void drop(QPlainTextEdit* body, const QMimeData* data) {
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body->viewport(), &move);
+    QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body->viewport(), &dropped);
+}
 
 // Adds a note through the editor: title, body, Ctrl+S, Esc.
 void addNote(TQuilloryMF& window, const QString& title, const QString& body) {
@@ -64,6 +158,12 @@ private slots:
     void menuEnabling();
     void menuCommands();
     void findFromSelection();
+    void focusedButtonsTakeEnter_data();
+    void focusedButtonsTakeEnter();
+    void bodyKeysRunMenuCommands_data();
+    void bodyKeysRunMenuCommands();
+    void everyPasteAndDropTakesPlainText_data();
+    void everyPasteAndDropTakesPlainText();
 };
 
 void TestEditor::newNoteIds_data() {
@@ -542,6 +642,186 @@ void TestEditor::findFromSelection() {
         QCOMPARE(editor.dlgFind1->findText->text().size(), 255);
         editor.done(0);
     });
+}
+
+void TestEditor::focusedButtonsTakeEnter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// The editor's Save and the find dialog's buttons, each pressed by Enter while it has the
+// focus; Enter in the find dialog's text box still means Find Next, its default button.
+void TestEditor::focusedButtonsTakeEnter() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    // Whether the widget had the focus for the key.
+    const auto press = [&](QWidget* focused) {
+        const bool hadFocus = focus(focused);
+        QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        return hadFocus;
+    };
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.edt1->setText("by Enter");
+                  editor.RichEdit1->setPlainText("find me, find me");
+                  QVERIFY(press(editor.btn1));
+                  QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:by Enter\r\n"));
+                  QCOMPARE(editor.btn1->text(), QString("Save"));
+
+                  FindDialog* find = editor.dlgFind1;
+                  editor.Find1->trigger();
+                  find->findText->setText("find");
+                  const QList<QPushButton*> buttons = find->findChildren<QPushButton*>();
+                  QCOMPARE(buttons.size(), 2);
+                  QPushButton* findNext = buttons[0]->isDefault() ? buttons[0] : buttons[1];
+                  QPushButton* cancel = findNext == buttons[0] ? buttons[1] : buttons[0];
+                  QVERIFY(findNext->isDefault() && !cancel->isDefault());
+                  QVERIFY(press(findNext));
+                  QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 0);
+                  QVERIFY(press(find->findText));
+                  QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 9);
+                  QVERIFY(press(cancel));
+                  QVERIFY(!find->isVisible());
+                  QVERIFY(findNext->isDefault() && !cancel->isDefault());
+                  QCOMPARE(editor.RichEdit1->textCursor().selectionStart(), 9);
+                  editor.done(0);
+              });
+}
+
+void TestEditor::bodyKeysRunMenuCommands_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("held");      // what the clipboard holds, from heldKinds()
+    QTest::addColumn<bool>("selected"); // " this" of "keep this word", or the caret after "keep"
+    QTest::addColumn<QString>("entry"); // the menu entry that runs; empty: none
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("clipboard");
+    const int ctrl = Qt::ControlModifier;
+    const QList<Held>& kinds = heldKinds();
+    for (int i = 0; i < kinds.size(); ++i)
+        QTest::addRow("Ctrl+V, %s", kinds[i].name)
+            << int(Qt::Key_V) << ctrl << i << true << "Paste"
+            << "keep" + asBody(kinds[i].text) + " word" << kinds[i].text;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << 0 << true << "Cu&t"
+                            << "keep word"
+                            << " this";
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << 0 << true << "Copy"
+                            << "keep this word"
+                            << " this";
+    QTest::newRow("Del") << int(Qt::Key_Delete) << 0 << 0 << true << "Delete"
+                         << "keep word"
+                         << "pasted";
+    QTest::newRow("keypad Del") << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << 0 << true
+                                << "Delete"
+                                << "keep word"
+                                << "pasted";
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << 0 << true << "SelectAll   "
+                            << "keep this word"
+                            << "pasted";
+    // The menu offers no Cut, Copy or Delete without a selection: the keys are the body's.
+    QTest::newRow("Del, nothing selected") << int(Qt::Key_Delete) << 0 << 0 << false << ""
+                                           << "keepthis word"
+                                           << "pasted";
+    QTest::newRow("Ctrl+C, nothing selected") << int(Qt::Key_C) << ctrl << 0 << false << ""
+                                              << "keep this word"
+                                              << "pasted";
+}
+
+// Each key of the body's menu runs the menu's command, not the body's own handling: Paste
+// puts the clipboard's plain text, the empty text when it has none, in place of the
+// selection, as one step that Ctrl+Z takes back and Ctrl+Shift+Z makes again.
+void TestEditor::bodyKeysRunMenuCommands() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, held);
+    QFETCH(bool, selected);
+    QFETCH(QString, entry);
+    QFETCH(QString, after);
+    QFETCH(QString, clipboard);
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  body->setPlainText("keep this word");
+                  QTextCursor cursor = body->textCursor();
+                  cursor.setPosition(4);
+                  if (selected)
+                      cursor.setPosition(9, QTextCursor::KeepAnchor);
+                  body->setTextCursor(cursor);
+                  hold(heldKinds()[held]);
+                  QVERIFY(focus(body));
+                  QStringList ran;
+                  for (QAction* command : editor.pm1->actions())
+                      connect(command, &QAction::triggered, body,
+                              [&ran, command] { ran << command->text(); });
+
+                  QTest::keyClick(body, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                  QCOMPARE(ran, entry.isEmpty() ? QStringList() : QStringList({entry}));
+                  QCOMPARE(body->toPlainText(), after);
+                  QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+                  if (key == Qt::Key_A)
+                      QCOMPARE(body->textCursor().selectedText(), after);
+
+                  QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+                  QCOMPARE(body->toPlainText(), QString("keep this word"));
+                  QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                  QCOMPARE(body->toPlainText(), after);
+                  QCOMPARE(ran.mid(ran.size() - 2), QStringList({"Undo", "Redo"}));
+                  editor.done(0);
+              });
+}
+
+void TestEditor::everyPasteAndDropTakesPlainText_data() {
+    QTest::addColumn<int>("held");
+    const QList<Held>& kinds = heldKinds();
+    for (int i = 0; i < kinds.size(); ++i)
+        QTest::newRow(kinds[i].name) << i;
+}
+
+// Whatever the clipboard or a drop holds, nothing crashes and only its plain text arrives:
+// in the title on one line, as the save writes it; in the body as it is; in the note that the
+// tray's "Add from Clipboard" opens.
+void TestEditor::everyPasteAndDropTakesPlainText() {
+    QFETCH(int, held);
+    const Held& kind = heldKinds()[held];
+    QString oneLine = kind.text;
+    oneLine.replace('\r', ' ').replace('\n', ' ');
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  hold(kind);
+                  QVERIFY(focus(editor.edt1));
+                  QTest::keyClick(editor.edt1, Qt::Key_V, Qt::ControlModifier);
+                  QCOMPARE(editor.edt1->text(), oneLine);
+
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  QVERIFY(focus(body));
+                  QTest::keyClick(body, Qt::Key_Insert, Qt::ShiftModifier);
+                  QCOMPARE(body->toPlainText(), asBody(kind.text));
+
+                  body->clear();
+                  if (kind.data) {
+                      const std::unique_ptr<QMimeData> dropped(kind.data());
+                      drop(body, dropped.get());
+                  }
+                  QCOMPARE(body->toPlainText(), asBody(kind.text));
+                  editor.done(0);
+              });
+
+    hold(kind);
+    runEditor([&] { window.AddfromClipboardd1Click(); },
+              [&](TForm2& editor) {
+                  QCOMPARE(editor.RichEdit1->toPlainText(), asBody(kind.text));
+                  editor.done(0);
+              });
 }
 
 QTEST_MAIN(TestEditor)

@@ -4,6 +4,7 @@
 #include "ui/main/main.h"
 #include "windowhelpers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,26 @@ int searchImage(const TQuilloryMF& window) {
     return window.btn12Button->data().toInt();
 }
 
+// What a screen reader reads for an accessible object: its name.
+QString spoken(QAccessibleInterface* object) {
+    return object ? object->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+QString spoken(QObject* object) {
+    return spoken(QAccessible::queryAccessibleInterface(object));
+}
+
+// The names of an object's accessible children in the given role.
+QStringList spokenChildren(QObject* object, QAccessible::Role role) {
+    QStringList names;
+    QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(object);
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+        if (QAccessibleInterface* child = parent->child(i); child && child->role() == role)
+            names.append(spoken(child));
+    }
+    return names;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -46,6 +67,9 @@ private slots:
     void startUpGoesOnAfterError();
     void startUpRepairsActiveGroupAndEmptyRoot();
     void groupMenuShowsNamesExactly();
+    void statusLineShowsNameLiterally_data();
+    void statusLineShowsNameLiterally();
+    void screenReadersReadWhatIsShown();
 };
 
 void TestMainWindow::firstStart() {
@@ -326,6 +350,68 @@ void TestMainWindow::groupMenuShowsNamesExactly() {
     QCOMPARE(window.pm1->actions()[1]->text(), QString("R&&D"));
     window.pm1->actions()[1]->trigger();
     QCOMPARE(window.pnl3->text(), QString("  R&D [2/2]"));
+}
+
+void TestMainWindow::statusLineShowsNameLiterally_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("percent and digit") << "50%1"
+                                       << "50%1";
+    QTest::newRow("every placeholder") << "%1%2%3 %L1"
+                                       << "%1%2%3 %L1";
+    QTest::newRow("sharp s stays one letter") << "Straße"
+                                              << "STRAßE";
+    QTest::newRow("ligature stays one letter") << "\uFB01le"
+                                               << "\uFB01LE";
+    QTest::newRow("dotless and dotted i") << "ıi"
+                                          << "II";
+    QTest::newRow("outside the basic plane") << "\U00010428x"
+                                             << "\U00010400X";
+    QTest::newRow("brackets") << "[a] [1 9]"
+                              << "[A] [1 9]";
+}
+
+// The name as it is, upper-cased one character into one, as the search compares titles.
+void TestMainWindow::statusLineShowsNameLiterally() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    TestFolder folder;
+    writeGroups(folder, {"Default", name});
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.pm1->actions()[1]->trigger();
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(window.pnl3->text(), "  " + shown + " [2/2]");
+}
+
+void TestMainWindow::screenReadersReadWhatIsShown() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Default/Index.txt", "1:older\r\n2:\r\n3:50% of %1\r\n");
+    TQuilloryMF window;
+    QAccessible::setActive(true);
+    QCOMPARE(spoken(window.pnl3), QString("  DEFAULT [1/2]"));
+    window.pm1->actions()[1]->trigger();
+    QCOMPARE(spoken(window.pnl3), QString("  WORK [2/2]"));
+    window.pm1->actions()[0]->trigger();
+
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(window.lv1)->tableInterface();
+    QVERIFY(table);
+    const QStringList rows = {"3 50% of %1", "2", "1 older"};
+    for (int row = 0; row < rows.size(); ++row) {
+        const QString title = window.lv1->model()->index(row, 1).data().toString();
+        QCOMPARE(spoken(table->cellAt(row, 0)), rows[row]);
+        QCOMPARE(spoken(table->cellAt(row, 1)), title);
+    }
+    QCOMPARE(spokenChildren(window.lv1, QAccessible::ColumnHeader),
+             QStringList({"Number", "Title"}));
+    QCOMPARE(spokenChildren(window.lv1, QAccessible::RowHeader), QStringList({"3", "2", "1"}));
+
+    QCOMPARE(spokenChildren(window.btn12, QAccessible::Button), QStringList({"Clear search"}));
+    window.btn12->setText("older");
+    QCOMPARE(spokenChildren(window.btn12, QAccessible::Button), QStringList({"Clear search"}));
+    QCOMPARE(spoken(table->cellAt(0, 0)), QString("1 older"));
 }
 
 QTEST_MAIN(TestMainWindow)

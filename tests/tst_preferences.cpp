@@ -1,6 +1,7 @@
 #include "testfolder.h"
 #include "ui/preferences/setting.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,6 +51,23 @@ void changeEverything(TForm3& form) {
 void ok(TForm3& form) {
     QTest::mouseClick(form.btn3, Qt::LeftButton);
 }
+
+void showActive(TForm3& form) {
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const Key kEsc = {"Esc", Qt::Key_Escape, Qt::NoModifier};
+const Key kEnterKeys[] = {{"Enter", Qt::Key_Enter, Qt::NoModifier},
+                          {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                          {"Return", Qt::Key_Return, Qt::NoModifier}};
 } // namespace
 
 class TestPreferences : public QObject {
@@ -75,6 +93,10 @@ private slots:
     void tabOrder();
     void escAndEnterDoNotClose_data();
     void escAndEnterDoNotClose();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void noButtonBecomesDefault();
+    void fontSizeLabelledByItsLabel();
 };
 
 void TestPreferences::defaultsOpen() {
@@ -234,7 +256,6 @@ void TestPreferences::captions() {
         {form.btn3->text(), "OK"},
         {form.btn2->text(), "Cancel"},
         {form.cbb1->accessibleName(), "Font size"},
-        {form.lbl1->accessibleName(), "Font size"},
     };
     for (const auto& [actual, expected] : shown)
         QCOMPARE(actual, QString::fromLatin1(expected));
@@ -301,26 +322,29 @@ void TestPreferences::tabOrder() {
 
 void TestPreferences::escAndEnterDoNotClose_data() {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("focused"); // 0..6 a box, 7 the size list, 8 OK, 9 Cancel
-    const std::pair<const char*, int> keys[] = {
-        {"Esc", Qt::Key_Escape}, {"Enter", Qt::Key_Enter}, {"Return", Qt::Key_Return}};
     const std::pair<const char*, int> targets[] = {
         {"chk1", 0}, {"chk7", 6}, {"cbb1", 7}, {"OK", 8}, {"Cancel", 9}};
-    for (const auto& [keyName, key] : keys) {
-        for (const auto& [targetName, target] : targets)
-            QTest::addRow("%s on %s", keyName, targetName) << key << target;
-    }
+    const auto addRows = [&](const Key& key, int targetCount) {
+        for (int i = 0; i < targetCount; ++i)
+            QTest::addRow("%s on %s", key.name, targets[i].first)
+                << int(key.key) << int(key.modifiers) << targets[i].second;
+    };
+    addRows(kEsc, int(std::size(targets)));
+    // A focused button takes Enter: enterPressesFocusedButton.
+    for (const Key& key : kEnterKeys)
+        addRows(key, 3);
 }
 
 void TestPreferences::escAndEnterDoNotClose() {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(int, focused);
     TestFolder folder;
     const QStringList before = options();
     TForm3 form;
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    showActive(form);
     changeEverything(form);
     QList<QWidget*> targets;
     for (QCheckBox* box : boxes(form))
@@ -330,10 +354,73 @@ void TestPreferences::escAndEnterDoNotClose() {
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
     form.setResult(-1);
-    QTest::keyClick(target, Qt::Key(key));
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(form.isVisible());
     QCOMPARE(form.result(), -1);
     QCOMPARE(options(), before);
+}
+
+void TestPreferences::enterPressesFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("onOk");
+    for (const Key& key : kEnterKeys) {
+        for (bool onOk : {true, false})
+            QTest::addRow("%s on %s", key.name, onOk ? "OK" : "Cancel")
+                << int(key.key) << int(key.modifiers) << onOk;
+    }
+}
+
+void TestPreferences::enterPressesFocusedButton() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, onOk);
+    TestFolder folder;
+    const QStringList before = options();
+    TForm3 form;
+    showActive(form);
+    changeEverything(form);
+    QPushButton* button = onOk ? form.btn3 : form.btn2;
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(onOk ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(options() == before, !onOk);
+}
+
+// Preferences names no default button: a button that has had the focus does not become one,
+// so Enter elsewhere still does nothing.
+void TestPreferences::noButtonBecomesDefault() {
+    TestFolder folder;
+    const QStringList before = options();
+    TForm3 form;
+    showActive(form);
+    const auto anyDefault = [&form] { return form.btn3->isDefault() || form.btn2->isDefault(); };
+    QVERIFY(!anyDefault());
+    // Once round the tab order, through Cancel and OK.
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!anyDefault());
+    }
+    QCOMPARE(QApplication::focusWidget(), form.chk1);
+    form.setResult(-1);
+    QTest::keyClick(form.chk1, Qt::Key_Return);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.result(), -1);
+    QCOMPARE(options(), before);
+}
+
+// A screen reader names the size list by the label beside it, which reads its own text.
+void TestPreferences::fontSizeLabelledByItsLabel() {
+    TestFolder folder;
+    TForm3 form;
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(form.lbl1);
+    QCOMPARE(label->text(QAccessible::Name), form.lbl1->text());
+    QAccessibleInterface* sizes = QAccessible::queryAccessibleInterface(form.cbb1);
+    QStringList labels; // the group box "Editor" labels what it holds as well
+    for (const auto& [labelling, relation] : sizes->relations(QAccessible::Label))
+        labels.append(labelling->text(QAccessible::Name));
+    QCOMPARE(labels, QStringList({"Font Size: ", "Editor"}));
 }
 
 QTEST_MAIN(TestPreferences)

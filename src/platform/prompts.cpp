@@ -1,5 +1,7 @@
 #include "platform/prompts.h"
 
+#include "platform/buttonenter.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -53,7 +55,10 @@ Prompts*& replacedPrompts() {
 Prompts& prompts() {
     static QtPrompts qtPrompts;
     Prompts* replaced = replacedPrompts();
-    return replaced ? *replaced : qtPrompts;
+    if (replaced)
+        return *replaced;
+    letFocusedButtonsTakeEnter();
+    return qtPrompts;
 }
 
 void setPrompts(Prompts* replacement) { replacedPrompts() = replacement; }

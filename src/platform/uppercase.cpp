@@ -1,7 +1,5 @@
 #include "platform/uppercase.h"
 
-#include <QLocale>
-
 #include <array>
 
 namespace {
@@ -68,5 +66,3 @@ bool containsUpperCased(QStringView text, QStringView upperNeedle) {
     }
     return false;
 }
-
-QString upperCaseLinguistic(const QString& text) { return QLocale::system().toUpper(text); }

@@ -9,6 +9,3 @@ QString upperCaseCharwise(QStringView text);
 // Whether upperCaseCharwise(text) contains upperNeedle (which is upper-cased already), without
 // making the upper-cased copy: the search box runs this over every title on each keystroke.
 bool containsUpperCased(QStringView text, QStringView upperNeedle);
-
-// Upper case by the rules of the user's locale, as shown to the user.
-QString upperCaseLinguistic(const QString& text);

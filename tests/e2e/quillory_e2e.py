@@ -13,6 +13,7 @@ Exit codes: 0 passed, 1 failed (also when a tool is missing or the tray host giv
 
 import ctypes
 import ctypes.util
+import json
 import os
 import re
 import select
@@ -39,13 +40,36 @@ TOOLS = {
     "xmessage": "x11-utils",
     "openbox": "openbox",
     "trayer": "trayer",
+    "xclip": "xclip",
 }
 
 # The tray menu's entries by keys: Show Window, separator, Add Note, Add from Clipboard,
 # separator, Exit.
 TRAY_ADD_NOTE = ("Down", "Down", "Return")
+TRAY_ADD_FROM_CLIPBOARD = ("Down", "Down", "Down", "Return")
 TRAY_EXIT = ("Down", "Down", "Down", "Down", "Return")
 QUIT_BUTTON = 6  # Add, View, Delete, Groups, +Group, -Group, Quit
+
+AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# Run with the private session bus in its environment: prints the accessible objects of the
+# running Quillory, depth first, as a screen reader finds them.
+ACCESSIBLE_TREE = r"""
+import json, pyatspi
+def walk(node, depth, found):
+    labels = [relation.getTarget(i).name for relation in node.getRelationSet()
+              if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for i in range(relation.getNTargets())]
+    found.append({"depth": depth, "role": node.getRoleName(), "name": node.name,
+                  "labelled_by": labels})
+    for i in range(node.childCount):
+        walk(node.getChildAtIndex(i), depth + 1, found)
+found = []
+for application in pyatspi.Registry.getDesktop(0):
+    if application is not None and application.name == "Quillory":
+        walk(application, 0, found)
+print(json.dumps(found))
+"""
 
 TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
           "--height", "24", "--SetDockType", "true", "--transparent", "false"]
@@ -524,6 +548,54 @@ class Desktop:
         return process, self.wait_active(COVER_CAPTION, "another program's window to take "
                                          "the focus")
 
+    def offer_clipboard(self, data, target):
+        """Another program copies: it owns the clipboard and offers data as target (and
+        nothing else) until it is stopped; then the clipboard has no owner, as when the program
+        that copied has ended and no clipboard manager kept a copy."""
+        process = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-target",
+                                    target, "-in"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   env=self.environment(), preexec_fn=die_with_parent)
+        self.helpers.append(process)
+        process.stdin.write(data)
+        process.stdin.close()
+        wait_until("xclip to own the clipboard",
+                   lambda: Xlib().selection_owner(self.display, "CLIPBOARD"))
+        return process
+
+    def end_clipboard_owner(self, process):
+        stop(process)
+        self.helpers.remove(process)
+        wait_until("the clipboard to have no owner",
+                   lambda: not Xlib().selection_owner(self.display, "CLIPBOARD"))
+
+    def start_accessibility_bus(self):
+        """A private session bus with the accessibility bus on it, as a desktop session has
+        for screen readers. Gives the environment that reaches them."""
+        check(os.access(AT_SPI_BUS_LAUNCHER, os.X_OK) and shutil.which("dbus-daemon"),
+              "reading widgets needs dbus-daemon and at-spi-bus-launcher (Debian packages "
+              "dbus-daemon and at-spi2-core): bash scripts/deps.sh installs them")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, env=self.environment(),
+                               preexec_fn=die_with_parent)
+        self.helpers.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        check(address, "the session bus gave no address")
+        env = dict(self.environment(), DBUS_SESSION_BUS_ADDRESS=address)
+        self.helpers.append(self.spawn("at-spi-bus-launcher",
+                                       [AT_SPI_BUS_LAUNCHER, "--launch-immediately"], env))
+        return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+    def accessible_tree(self, bus):
+        """The running Quillory's accessible objects, read as a screen reader reads them."""
+        result = subprocess.run(["/usr/bin/python3", "-c", ACCESSIBLE_TREE],
+                                env=dict(self.environment(), **bus), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+        check(result.returncode == 0, "reading the accessible objects failed: "
+              + result.stderr.decode(errors="replace")[-2000:])
+        return json.loads(result.stdout)
+
     def wait_in_front(self, caption, cover, what):
         """Waits until the window with the caption has the focus and is stacked above cover."""
         def ready():
@@ -546,6 +618,7 @@ class Program:
         self.exe = os.path.join(self.folder, "Quillory")
         shutil.copy2(executable, self.exe)
         self.started = []
+        self.extra_environment = {}
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -558,6 +631,7 @@ class Program:
 
     def start(self, session_manager=None):
         env = self.desktop.environment()
+        env.update(self.extra_environment)
         env["QT_QPA_PLATFORM"] = "xcb"
         if session_manager:
             env["SESSION_MANAGER"] = session_manager.address
@@ -950,6 +1024,97 @@ def case_exit_commands(desktop, program):
               f"{what} saved a note")
 
 
+def case_clipboard_states(desktop, program):
+    """Ctrl+V in the body puts the clipboard's plain text in place of the selection, the empty
+    text when there is none: with an owner offering text, a huge text, only HTML or only an
+    image, and with no owner at all, which once crashed the program. The title's Ctrl+V and
+    the tray's Add from Clipboard read the ownerless clipboard without harm."""
+    program.reset(["[General]", "MinimizeST=1"])
+    process, window = program.start_shown()
+    huge = b"".join(b"%062d\n" % line for line in range(40000))
+    # (what is offered, its target, whether its owner ends before the paste, the pasted text)
+    rows = [(b"copied text", "UTF8_STRING", False, b"copied text"),
+            (b"copied text", "UTF8_STRING", True, b""),
+            (huge, "UTF8_STRING", False, huge),
+            (b"<b>bold</b>", "text/html", False, b""),
+            (b"\x89PNG\r\n\x1a\n not really a picture", "image/png", False, b"")]
+    for number, (data, target, ended, pasted) in enumerate(rows, 1):
+        what = f"{len(data)} bytes of {target}{' from an ended owner' if ended else ''}"
+        owner = desktop.offer_clipboard(data, target)
+        if ended:
+            desktop.end_clipboard_owner(owner)
+        desktop.key("ctrl+n")
+        desktop.wait_active(EDITOR_CAPTION, f"the editor after Ctrl+N ({what})")
+        if ended:
+            desktop.key("shift+Tab", "ctrl+v", "Tab")
+        desktop.type("typed")
+        desktop.key("ctrl+a", "ctrl+v")
+        desktop.type("!")
+        desktop.key("ctrl+s")
+        expected = BOM + (pasted + b"!").replace(b"\n", b"\r\n")
+        try:
+            program.wait_file(f"Notes/Default/{number}", expected,
+                              f"the body after pasting {what}")
+        finally:
+            check(process.poll() is None,
+                  f"the program ended with {process.returncode} on pasting {what}")
+        desktop.key("Escape")
+        desktop.wait_gone(EDITOR_CAPTION, f"the editor to close ({what})")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window after pasting {what}")
+        if not ended:
+            desktop.end_clipboard_owner(owner)
+
+    icon = minimize_to_tray(desktop, program, window)
+    desktop.open_tray_menu(icon)
+    desktop.key(*TRAY_ADD_FROM_CLIPBOARD)
+    desktop.wait_active(EDITOR_CAPTION, "the editor from Add from Clipboard without an owner")
+    desktop.type("from the tray")
+    desktop.key("ctrl+s")
+    program.wait_file(f"Notes/Default/{len(rows) + 1}", BOM + b"from the tray",
+                      "the note of Add from Clipboard without an owner")
+    check(process.poll() is None, f"the program ended with {process.returncode}")
+
+
+def case_screen_reader(desktop, program):
+    """A screen reader reads what the windows show: the status line's own text, each list row
+    with its title, columns named Number and Title, a named clear button, and the font size
+    list labelled by its label."""
+    program.write("Notes/Index.txt", "Default\r\n50%1\r\n".encode())
+    program.write("Notes/50%1/Index.txt", "1:older\r\n2:Straße plan\r\n".encode())
+    program.write("Quillory.ini", b"[General]\r\nActiveGroup=1\r\n")
+    bus = desktop.start_accessibility_bus()
+    program.extra_environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    program.start_shown()
+
+    def named(tree, role):
+        return [node["name"] for node in tree if node["role"] == role]
+
+    tree = wait_until("the main window's accessible objects",
+                      lambda: [node for node in desktop.accessible_tree(bus)
+                               if node["role"] == "table cell"] and desktop.accessible_tree(bus),
+                      timeout=30)
+    check("  50%1 [2/2]" in named(tree, "label"),
+          f"the status line is read as {named(tree, 'label')}")
+    check(named(tree, "table column header") == ["Number", "Title"],
+          f"the list's columns are read as {named(tree, 'table column header')}")
+    check(named(tree, "table cell") == ["2 Straße plan", "Straße plan", "1 older", "older"],
+          f"the list's cells are read as {named(tree, 'table cell')}")
+    check("Clear search" in named(tree, "push button"),
+          f"no clear button among the buttons {named(tree, 'push button')}")
+
+    desktop.key("alt+s")
+    time.sleep(0.3)
+    desktop.key("Return")
+    desktop.wait_active(r"^Preferences - Quillory$", "the preferences")
+
+    def font_size_list():
+        boxes = [node for node in desktop.accessible_tree(bus) if node["role"] == "combo box"]
+        return boxes[0] if boxes else None
+    sizes = wait_until("the preferences' accessible objects", font_size_list, timeout=30)
+    labels = sizes["labelled_by"]
+    check("Font Size: " in labels, f"the font size list is labelled by {labels}")
+
+
 def case_sigterm_editor_saves(desktop, program):
     """SIGTERM, SIGHUP and SIGINT end the program as its Exit does, with the settings written
     and the exit code 0; an open editor's unsaved note is saved first, whatever AutoSave says,
@@ -1055,6 +1220,8 @@ CASES = {
     "minimize_without_tray": (case_minimize_without_tray, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
+    "clipboard_states": (case_clipboard_states, True),
+    "screen_reader": (case_screen_reader, False),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),
     "session_end_saves": (case_session_end_saves, True),
 }

@@ -1,10 +1,12 @@
 #include "ui/editor/editorshow.h"
 
+#include "platform/buttonenter.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
 #include "ui/editor/finddialog.h"
 #include "ui/main/imagelist.h"
@@ -99,7 +101,7 @@ void TForm2::buildLayout() {
     pnl3 = new QWidget(this);
     auto* bodyArea = new QVBoxLayout(pnl3);
     bodyArea->setContentsMargins(0, 0, 0, 0);
-    RichEdit1 = new QPlainTextEdit(pnl3);
+    RichEdit1 = new BodyEdit(pnl3);
     RichEdit1->setAccessibleName(QStringLiteral("Body"));
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     RichEdit1->installEventFilter(this);
@@ -122,8 +124,10 @@ void TForm2::buildLayout() {
     column->addWidget(pnl2);
 
     setTabOrder(edt1, RichEdit1);
+    letFocusedButtonsTakeEnter();
     dlgFind1 = new FindDialog(this);
 
+    connect(edt1, &QLineEdit::textChanged, this, &TForm2::keepTitleOneLine);
     connect(edt1, &QLineEdit::textChanged, this, &TForm2::textChanged);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TForm2::textChanged);
     connect(btn1, &QPushButton::clicked, this, &TForm2::saveWithReport);
@@ -199,6 +203,17 @@ void TForm2::FormShow() {
         PasteOnShow = false;
     }
     RichEdit1->setFocus();
+}
+
+void TForm2::keepTitleOneLine() {
+    const QString title = edt1->text();
+    if (!title.contains(QLatin1Char('\r')) && !title.contains(QLatin1Char('\n')))
+        return;
+    // Pasted or dropped text may hold line breaks; the title shows them as the save writes
+    // them. Same length, so the caret stays where it was.
+    const int caret = edt1->cursorPosition();
+    edt1->setText(singleLine(title));
+    edt1->setCursorPosition(caret);
 }
 
 void TForm2::textChanged() {
@@ -328,7 +343,26 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+bool TForm2::menuTakesKey(const QKeyEvent* key) {
+    const QKeySequence pressed(
+        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    const QList<QAction*> entries = pm1->actions();
+    for (QAction* entry : entries) {
+        if (!entry->shortcut().isEmpty() && entry->shortcut() == pressed) {
+            pm1Popup();
+            return entry->isEnabled();
+        }
+    }
+    return false;
+}
+
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    // The body would handle the standard edit keys itself; the menu's commands come first.
+    if (event->type() == QEvent::ShortcutOverride && watched == RichEdit1 &&
+        menuTakesKey(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && (watched == edt1 || watched == RichEdit1)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {

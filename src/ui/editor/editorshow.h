@@ -4,6 +4,7 @@
 
 class FindDialog;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -68,7 +69,13 @@ private:
     void FormShow();
     void FormCloseQuery(bool& CanClose);
     bool FormClose();
+    void keepTitleOneLine();
     void textChanged();
+    // Whether the key is the shortcut of a command that the body's menu offers now (as
+    // pm1Popup enables them): then the command runs in place of the body's own handling. A
+    // key whose command the menu does not offer, such as Del with nothing selected, stays
+    // the body's.
+    bool menuTakesKey(const QKeyEvent* key);
     void pm1Popup();
     void Paste1Click();
     void Delete1Click();

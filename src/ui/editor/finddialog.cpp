@@ -1,5 +1,7 @@
 #include "ui/editor/finddialog.h"
 
+#include "platform/buttonenter.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -56,6 +58,7 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     connect(findText, &QLineEdit::textChanged, this,
             [findNext](const QString& text) { findNext->setEnabled(!text.isEmpty()); });
     findNext->setEnabled(false);
+    letFocusedButtonsTakeEnter();
 }
 
 void FindDialog::setFindText(const QString& text) { findText->setText(text.left(kMaxTextLength)); }

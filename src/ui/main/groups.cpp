@@ -36,10 +36,10 @@ void TQuilloryMF::rebuildGroupMenu() {
 }
 
 void TQuilloryMF::showStatusLine() {
-    pnl3->setText(QStringLiteral("  %1 [%2/%3]")
-                      .arg(upperCaseLinguistic(ActiveGroupName()))
-                      .arg(ActiveGroup + 1)
-                      .arg(Groups.size()));
+    // Joined, not formatted: a name holding "%1" must not take the numbers' places.
+    pnl3->setText(QStringLiteral("  ") + upperCaseCharwise(ActiveGroupName()) +
+                  QStringLiteral(" [") + QString::number(ActiveGroup + 1) + QLatin1Char('/') +
+                  QString::number(Groups.size()) + QLatin1Char(']'));
 }
 
 void TQuilloryMF::GroupMenuClick(QAction* sender) {

@@ -112,6 +112,8 @@ void TQuilloryMF::buildLayout() {
     btn12Button = btn12->addAction(QIcon(), QLineEdit::TrailingPosition);
     setSearchButtonImage(7);
     btn12Button->setToolTip(QStringLiteral("Clear the search"));
+    // The button shows only its icon; the text is what a screen reader reads.
+    btn12Button->setText(QStringLiteral("Clear search"));
     auto* searchColumn = new QVBoxLayout;
     searchColumn->setContentsMargins(0, 8, 0, 0);
     searchColumn->addWidget(btn12);
@@ -152,7 +154,6 @@ void TQuilloryMF::buildLayout() {
     pnl3->setFont(pixelFont(QStringLiteral("Segoe UI"), 12));
     pnl3->setTextFormat(Qt::PlainText);
     pnl3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    pnl3->setAccessibleName(QStringLiteral("Status"));
     column->addWidget(pnl3);
 
     pm1 = new QMenu(this);

@@ -2,6 +2,14 @@
 
 #include "store/state.h"
 
+namespace {
+QString numberAndTitle(int row) {
+    const QString title = NoteListModel::lv1Data(row, 1);
+    const QString number = NoteListModel::lv1Data(row, 0);
+    return title.isEmpty() ? number : number + QLatin1Char(' ') + title;
+}
+} // namespace
+
 int NoteListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_count;
 }
@@ -11,9 +19,29 @@ int NoteListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant NoteListModel::data(const QModelIndex& index, int role) const {
+    switch (role) {
+    case Qt::DisplayRole:
+        return lv1Data(index.row(), index.column());
+    case Qt::AccessibleTextRole:
+        return index.column() == 0 ? numberAndTitle(index.row()) : lv1Data(index.row(), 1);
+    default:
+        return {};
+    }
+}
+
+QVariant NoteListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return lv1Data(index.row(), index.column());
+    if (orientation == Qt::Vertical)
+        return lv1Data(section, 0);
+    switch (section) {
+    case 0:
+        return QStringLiteral("Number");
+    case 1:
+        return QStringLiteral("Title");
+    default:
+        return {};
+    }
 }
 
 QString NoteListModel::lv1Data(int row, int column) {

@@ -13,7 +13,11 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // A screen reader reads the number cell, where the current row's focus lands, as the
+    // number followed by the title.
     QVariant data(const QModelIndex& index, int role) const override;
+    // The columns "Number" and "Title"; a row's number as the list shows it.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Sets the row count by adding or removing rows at the end, so that the selection of the
     // rows that stay keeps its positions.

@@ -1,5 +1,6 @@
 #include "ui/preferences/setting.h"
 
+#include "platform/buttonenter.h"
 #include "settings/settings.h"
 #include "ui/main/imagelist.h"
 
@@ -51,7 +52,6 @@ void TForm3::buildControls() {
     chk5 = checkBox(QStringLiteral("Remember window size"), grp2, 19, 47, 145);
     lbl1 = new QLabel(QStringLiteral("Font Size: "), grp2);
     lbl1->setGeometry(211, 25, 53, 13);
-    lbl1->setAccessibleName(QStringLiteral("Font size"));
     cbb1 = new QComboBox(grp2);
     cbb1->setGeometry(268, 22, 88, 21);
     cbb1->setEditable(false);
@@ -68,11 +68,13 @@ void TForm3::buildControls() {
     btn3->setGeometry(7, 3, 70, 23);
     btn2 = new QPushButton(QStringLiteral("Cancel"), pnl2);
     btn2->setGeometry(88, 3, 70, 23);
-    // Enter and Esc are left to the focused control; no button answers them for the dialog.
+    // Enter and Esc are left to the focused control; no button answers them for the dialog,
+    // and a focused button takes Enter by letFocusedButtonsTakeEnter.
     for (QPushButton* button : {btn3, btn2}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    letFocusedButtonsTakeEnter();
 
     setTabOrder(chk1, chk2);
     setTabOrder(chk2, chk3);

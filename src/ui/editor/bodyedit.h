@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// The note body's text control. Whatever reaches it from the clipboard or a drop is taken as
+// plain text, read through QMimeData::text() alone: Qt 6.4's own insertion looks at the first
+// of the source's formats without checking that there is one, and crashes on an X clipboard
+// whose owner has gone, which offers none; it also turns Markdown into formatted text.
+class BodyEdit : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
