@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 class TestUpperCase : public QObject {
     Q_OBJECT
 
@@ -10,6 +12,7 @@ private slots:
     void charwise();
     void contains_data();
     void contains();
+    void needleAgreesWithUpperCasedText();
 };
 
 void TestUpperCase::charwise_data() {
@@ -58,6 +61,25 @@ void TestUpperCase::contains() {
     const QString upperNeedle = upperCaseCharwise(needle);
     QCOMPARE(containsUpperCased(text, upperNeedle), found);
     QCOMPARE(upperCaseCharwise(text).contains(upperNeedle), found);
+}
+
+// The search looks at eight ASCII characters at a time: over texts of every length up to a few
+// blocks, with the match, a non-ASCII character or a surrogate pair at every place, it finds
+// exactly what searching the upper-cased text finds.
+void TestUpperCase::needleAgreesWithUpperCasedText() {
+    std::mt19937 random(11);
+    const QList<QString> pieces{"a", "H", "h", "r", "-", "@", "`", "ı", "ſ", "ä", "😀", " "};
+    const QStringList needles{"H", "HAR", "A", "-", "@", "S", "I", "Ä", "R-", "😀"};
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += random() % 3 ? pieces[int(random() % 6)] : pieces[int(random() % pieces.size())];
+        const QString& needle = needles[int(random() % needles.size())];
+        const UpperCasedNeedle prepared(needle);
+        QVERIFY2(prepared.isIn(text) == upperCaseCharwise(text).contains(needle),
+                 qPrintable(needle + " in " + text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpperCase)

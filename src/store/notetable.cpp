@@ -16,34 +16,8 @@ NArray NArray::results(const NArray* notes, QList<int> positions) {
     return list;
 }
 
-qsizetype NArray::size() const {
-    return d->notes ? d->positions.size() : d->rows.size();
-}
-
-bool NArray::isResults() const {
-    return d->notes != nullptr;
-}
-
 void NArray::clear() {
     d = new Data;
-}
-
-QStringView NArray::id(qsizetype row) const {
-    if (d->notes)
-        return d->notes->id(d->positions.at(row));
-    const Row& at = d->rows.at(row);
-    return QStringView(d->text).mid(at.start, at.idLength);
-}
-
-QStringView NArray::title(qsizetype row) const {
-    if (d->notes)
-        return d->notes->title(d->positions.at(row));
-    const Row& at = d->rows.at(row);
-    return QStringView(d->text).mid(at.start + at.idLength, at.titleLength);
-}
-
-int NArray::position(qsizetype row) const {
-    return d->notes ? d->positions.at(row) : int(row);
 }
 
 QStringList NArray::at(qsizetype row) const {

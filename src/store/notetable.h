@@ -26,16 +26,16 @@ public:
 
     static NArray results(const NArray* notes, QList<int> positions);
 
-    qsizetype size() const;
+    qsizetype size() const { return d->notes ? d->positions.size() : d->rows.size(); }
     bool isEmpty() const { return size() == 0; }
-    bool isResults() const;
+    bool isResults() const { return d->notes != nullptr; }
     void clear();
 
     // The fields of a row. The views hold until the list changes.
     QStringView id(qsizetype row) const;
     QStringView title(qsizetype row) const;
     // Where a result row points in its notes; a note row's own place.
-    int position(qsizetype row) const;
+    int position(qsizetype row) const { return d->notes ? d->positions.at(row) : int(row); }
 
     QStringList at(qsizetype row) const;
     QStringList operator[](qsizetype row) const { return at(row); }
@@ -92,3 +92,19 @@ private:
     };
     QSharedDataPointer<Data> d;
 };
+
+// The readers are inline: a search reads every title of a million notes on each keystroke.
+
+inline QStringView NArray::id(qsizetype row) const {
+    if (d->notes)
+        return d->notes->id(d->positions.at(row));
+    const Row& at = d->rows.at(row);
+    return QStringView(d->text).mid(at.start, at.idLength);
+}
+
+inline QStringView NArray::title(qsizetype row) const {
+    if (d->notes)
+        return d->notes->title(d->positions.at(row));
+    const Row& at = d->rows.at(row);
+    return QStringView(d->text).mid(at.start + at.idLength, at.titleLength);
+}

@@ -45,9 +45,10 @@ void TQuilloryMF::btn12Change() {
     } else {
         setSearchButtonImage(8);
         const QString wanted = upperCaseCharwise(text);
+        const UpperCasedNeedle needle(wanted);
         QList<int> found;
         for (qsizetype j = 0; j < Notes.size(); ++j) {
-            if (containsUpperCased(Notes.title(j), wanted))
+            if (needle.isIn(Notes.title(j)))
                 found.append(int(j));
         }
         ShownNotes = NArray();
