@@ -759,25 +759,36 @@ def case_delete_note(desktop, program):
 
 def minimize_to_tray(desktop, program, window):
     desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
-    wait_until("the main window to leave the screen on minimize",
+    return hidden_in_tray(desktop, window, "on minimize")
+
+
+def close_to_tray(desktop, program, window):
+    """The window manager's close (Alt+F4 in openbox), on a program with MinimizeST."""
+    desktop.key("alt+F4")
+    return hidden_in_tray(desktop, window, "on close")
+
+
+def hidden_in_tray(desktop, window, how):
+    wait_until(f"the main window to leave the screen {how}",
                lambda: not desktop.windows(MAIN_CAPTION))
     # Hidden, not merely minimized: the tray icon is the way back.
-    wait_until("the minimized main window to be hidden",
+    wait_until(f"the main window to be hidden {how}",
                lambda: desktop.wm_state(window) == "Withdrawn")
-    icons = wait_until("the tray icon after minimizing", desktop.tray_icons)
+    icons = wait_until(f"the tray icon {how}", desktop.tray_icons)
     check(len(icons) == 1, f"{len(icons)} tray icons")
     return icons[0]
 
 
-def through_the_tray(desktop, program, window, maximized, bring_back, how):
-    """Maximizes or restores the window, sends it to the tray and brings it back by
-    bring_back(icon); it must come back in front, in the same state and size."""
+def through_the_tray(desktop, program, window, maximized, bring_back, how,
+                     send_away=minimize_to_tray):
+    """Maximizes or restores the window, sends it to the tray by send_away and brings it back
+    by bring_back(icon); it must come back in front, in the same state and size, and stay."""
     if desktop.is_maximized(window) != maximized:
         desktop.toggle_maximized(window)
         wait_until(f"the window manager to {'maximize' if maximized else 'restore'} "
                    "the window", lambda: desktop.is_maximized(window) == maximized)
     before = desktop.geometry(window)
-    bring_back(minimize_to_tray(desktop, program, window))
+    bring_back(send_away(desktop, program, window))
     state = "maximized" if maximized else "normal"
     check(desktop.wait_active(MAIN_CAPTION, f"the main window to come back {how}") == window,
           f"another main window came back {how}")
@@ -790,6 +801,14 @@ def through_the_tray(desktop, program, window, maximized, bring_back, how):
                        and desktop.geometry(window))
     if maximized:
         check(after[2] == SCREEN[0], f"a maximized window {after[2]} wide")
+    # A window handed back minimized goes to the tray again at once; a short look catches it.
+    deadline = time.monotonic() + 0.4
+    while time.monotonic() < deadline:
+        check(desktop.windows(MAIN_CAPTION) == [window] and desktop.wm_state(window) == "Normal"
+              and desktop.is_maximized(window) == maximized,
+              f"the window came back {state} {how} and left the screen again "
+              f"(window state {desktop.wm_state(window)})")
+        time.sleep(0.05)
 
 
 def case_handover(desktop, program):
@@ -851,6 +870,24 @@ def case_tray_restore(desktop, program):
     for maximized in (False, True, False):
         through_the_tray(desktop, program, window, maximized, desktop.click,
                          "on a click on the tray icon")
+
+
+def case_tray_close_cycles(desktop, program):
+    """With MinimizeST a close hides the window in the tray and a click on the icon brings it
+    back, in its state, cycle after cycle; the tray's Exit then stores the state it had."""
+    for maximized in (False, True):
+        program.reset(["[General]", "MinimizeST=1"])
+        process, window = program.start_shown()
+        for cycle in range(1, 21):
+            through_the_tray(desktop, program, window, maximized, desktop.click,
+                             f"on a click on the tray icon (cycle {cycle})", close_to_tray)
+        desktop.open_tray_menu(close_to_tray(desktop, program, window))
+        desktop.key(*TRAY_EXIT)
+        program.ended(process, "the tray's Exit")
+        stored = read_bytes(program.path("Quillory.ini")) or b""
+        check(f"WindowState={int(maximized)}\r\n".encode() in stored,
+              f"a window closed to the tray {'maximized' if maximized else 'normal'} "
+              f"stored {stored!r}")
 
 
 def case_minimize_without_tray(desktop, program):
@@ -1052,6 +1089,7 @@ CASES = {
     "handover": (case_handover, False),
     "handover_tray": (case_handover_tray, True),
     "tray_restore": (case_tray_restore, True),
+    "tray_close_cycles": (case_tray_close_cycles, True),
     "minimize_without_tray": (case_minimize_without_tray, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),

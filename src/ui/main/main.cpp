@@ -232,8 +232,9 @@ void TQuilloryMF::sendToTray() {
             showMinimized();
         return;
     }
+    // Only hidden: a state set on a hidden window reaches the window manager, which may hand
+    // the window back minimized when it is shown again, and then it would go back to the tray.
     hide();
-    setWindowState(windowState() | Qt::WindowMinimized);
     trycn1->show();
 }
 
