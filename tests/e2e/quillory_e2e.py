@@ -410,10 +410,29 @@ class Desktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
                 field("Width"), field("Height"))
 
-    def frame_top(self, window):
+    def frame_extents(self, window):
+        """The frame's left, right, top and bottom widths, as the window manager gives them."""
         extents = re.findall(r"\d+", self.property(window, "_NET_FRAME_EXTENTS"))
         check(len(extents) == 4, f"the window manager gave no frame extents for {window}")
-        return int(extents[2])
+        return tuple(int(e) for e in extents)
+
+    def settled_outer_geometry(self, window):
+        """The outer geometry once the window has taken its place (it stays for a moment)."""
+        last = [None]
+        def settled():
+            now = self.outer_geometry(window)
+            same, last[0] = now == last[0], now
+            return same and now
+        return wait_until("the window to take its place", lambda: time.sleep(0.2) or settled())
+
+    def frame_top(self, window):
+        return self.frame_extents(window)[2]
+
+    def outer_geometry(self, window):
+        """The window's position and size with its frame."""
+        x, y, width, height = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
 
     def toggle_maximized(self, window):
         # A double click on the title bar, as a user maximizes or restores a window.
@@ -811,6 +830,117 @@ def through_the_tray(desktop, program, window, maximized, bring_back, how,
         time.sleep(0.05)
 
 
+# Where each window keeps its geometry: the section, the options that remember its size and
+# its position, and the keys of its outer left, top, width and height.
+REMEMBERED = {
+    "main": ("General", ("RememberMWS", "RememberMWP"), ("MLeft", "MTop", "MWidth", "MHeight")),
+    "editor": ("Editor", ("RememberEWS", "RememberEWP"), ("ELeft", "ETop", "EWidth", "EHeight")),
+}
+
+
+def stored_settings(program):
+    """The settings file's values by (section, key)."""
+    text = (read_bytes(program.path("Quillory.ini")) or b"").decode("utf-8-sig")
+    values, section = {}, None
+    for line in text.splitlines():
+        header = re.fullmatch(r"\[(.*)\]", line.strip())
+        if header:
+            section = header.group(1)
+        elif "=" in line and section is not None:
+            key, value = line.split("=", 1)
+            values[(section, key.strip())] = value.strip()
+    return values
+
+
+def remembered_geometry(program, kind):
+    """The window's stored outer geometry and maximized state, as numbers (None: missing)."""
+    section, _, keys = REMEMBERED[kind]
+    values = stored_settings(program)
+    return tuple(int(values[(section, k)]) if (section, k) in values else None
+                 for k in keys + ("WindowState",))
+
+
+def geometry_settings(kind, geometry, maximized):
+    """A settings file in which the window remembers its size, state and position."""
+    section, options, keys = REMEMBERED[kind]
+    lines = ["[General]"] + [f"{option}=1" for option in options]
+    if section != "General":
+        lines.append(f"[{section}]")
+    return lines + [f"{k}={v}" for k, v in zip(keys, geometry)] + [f"WindowState={int(maximized)}"]
+
+
+class WindowOfKind:
+    """Opens and closes the main window (a start and a close, which ends the program) or the
+    editor (Ctrl+N and Esc in one running program)."""
+
+    def __init__(self, desktop, program, kind):
+        self.desktop, self.program, self.kind = desktop, program, kind
+        self.process = None
+
+    def open(self):
+        if self.kind == "main":
+            self.process, window = self.program.start_shown()
+            return window
+        if self.process is None:
+            self.process, _ = self.program.start_shown()
+        self.desktop.key("ctrl+n")
+        return self.desktop.wait_active(EDITOR_CAPTION, "the editor after Ctrl+N")
+
+    def close(self):
+        if self.kind == "main":
+            self.desktop.key("alt+F4")
+            self.program.ended(self.process, "a close of the main window")
+            return
+        self.desktop.key("Escape")
+        self.desktop.wait_gone(EDITOR_CAPTION, "the editor to close on Esc")
+        self.desktop.focus_returns(MAIN_CAPTION, "the main window after the editor closed")
+
+    def end(self):
+        if self.kind == "editor" and self.process is not None:
+            self.desktop.key("alt+F4")
+            self.program.ended(self.process, "a close of the main window")
+
+
+def case_remembered_geometry(desktop, program):
+    """A window is shown with the outer geometry it remembers, and starts and closes that leave
+    it alone keep that geometry exactly, also for a maximized window, which keeps its normal
+    geometry."""
+    # (the window, its outer left, top, width and height, maximized)
+    rows = [("main", (100, 80, 800, 600), False), ("main", (150, 120, 760, 540), True),
+            ("editor", (200, 100, 640, 480), False), ("editor", (60, 40, 700, 500), True)]
+    for kind, geometry, maximized in rows:
+        what = f"the {kind} window remembered at {geometry}{' maximized' * maximized}"
+        program.reset(geometry_settings(kind, geometry, maximized))
+        windows = WindowOfKind(desktop, program, kind)
+        for cycle in range(1, 21):
+            window = windows.open()
+            if maximized:
+                wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+            else:
+                try:
+                    wait_until(f"{what} to be shown so", timeout=5,
+                               predicate=lambda: desktop.outer_geometry(window) == geometry)
+                except Failure:
+                    raise Failure(f"{what} is shown at {desktop.outer_geometry(window)} "
+                                  f"(cycle {cycle})")
+            windows.close()
+            stored = remembered_geometry(program, kind)
+            check(stored == geometry + (int(maximized),),
+                  f"{what} stored {stored} after {cycle} closes")
+        if maximized:
+            # Restored by the user, it takes the normal geometry it remembers.
+            window = windows.open()
+            wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+            desktop.toggle_maximized(window)
+            wait_until(f"{what} to be restored", lambda: not desktop.is_maximized(window))
+            restored = desktop.settled_outer_geometry(window)
+            check(restored == geometry, f"{what} was restored to {restored}")
+            windows.close()
+            stored = remembered_geometry(program, kind)
+            check(stored == geometry + (0,), f"{what} stored {stored} after it was restored")
+        windows.end()
+
+
 def case_handover(desktop, program):
     """A second start ends with 0 and brings the running instance's main window in front of
     another program's window, or its open editor when there is one."""
@@ -1091,6 +1221,7 @@ CASES = {
     "tray_restore": (case_tray_restore, True),
     "tray_close_cycles": (case_tray_close_cycles, True),
     "minimize_without_tray": (case_minimize_without_tray, False),
+    "remembered_geometry": (case_remembered_geometry, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),

@@ -276,12 +276,12 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
 void TQuilloryMF::ReadSettings() {
     readSettings();
     const WindowGeometry remembered = readMainWindowGeometry(outerGeometry(this));
+    Placement placement;
     if (RememberMWS)
-        applyOuterSize(this, remembered.width, remembered.height);
+        placement.size = QSize(remembered.width, remembered.height);
     if (RememberMWP)
-        moveOnScreen(this, remembered.left, remembered.top);
-    else
-        centreOnScreen(this);
+        placement.topLeft = QPoint(remembered.left, remembered.top);
+    placeWindow(this, placement);
     if (RememberMWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }
