@@ -80,16 +80,24 @@ private:
         QRect rect(QPoint(), m_wanted.size.value_or(m_clientSize + frameSize(frame)));
         if (m_wanted.topLeft) {
             rect.moveTopLeft(*m_wanted.topLeft);
-            if (screenHolding(rect))
-                return rect;
+            if (const QScreen* screen = screenHolding(rect))
+                return fittedInto(rect, windowArea(screen));
         }
         const QScreen* primary = QGuiApplication::primaryScreen();
-        rect.moveCenter(primary ? primary->availableGeometry().center() : QPoint(512, 384));
-        return rect;
+        const QRect area = primary ? windowArea(primary) : QRect(0, 0, 1024, 768);
+        rect.moveCenter(area.center());
+        return fittedInto(rect, area);
     }
 
     void apply(const QMargins& frame) {
-        m_window->setGeometry(outerRect(frame).marginsRemoved(frame));
+        const QRect outer = outerRect(frame);
+        const QSize client = outer.size() - frameSize(frame);
+        // The layout's minimum applies from the first show on.
+        const QSize minimum = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+        // A screen smaller than the window's minimum size: the minimum gives way.
+        if (minimum.width() > client.width() || minimum.height() > client.height())
+            m_window->setMinimumSize(minimum.boundedTo(client));
+        m_window->setGeometry(outer.marginsRemoved(frame));
         m_appliedFrame = frame;
         m_appliedClient = m_window->geometry();
         m_normal = m_appliedClient.marginsAdded(frame);

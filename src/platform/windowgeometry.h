@@ -18,10 +18,11 @@ struct Placement {
     std::optional<QPoint> topLeft;
 };
 
-// Gives a window (once) the placement; a position on no screen is centred on the primary
-// screen. Until a window is on screen its frame is unknown (X11 tells it only then), so the
-// placement is applied again once the frame is known; from then on the window's normal geometry
-// follows the user's moves and resizes.
+// Gives a window (once) the placement, cut to the available area of the screen that holds most
+// of it and moved onto that area; a position on no screen is centred on the primary screen.
+// Until a window is on screen its frame is unknown (X11 tells it only then), so the placement
+// is applied again once the frame is known; from then on the window's normal geometry follows
+// the user's moves and resizes.
 void placeWindow(QWidget* window, const Placement& placement);
 
 // A window's outer geometry in its normal state (as placed, or as the user left it, also while

@@ -425,6 +425,12 @@ class Desktop:
             return same and now
         return wait_until("the window to take its place", lambda: time.sleep(0.2) or settled())
 
+    def work_area(self):
+        """The part of the screen that windows may take, as the window manager gives it."""
+        numbers = wait_until("the window manager to give the work area", lambda: re.findall(
+            r"\d+", self.run(["xprop", "-root", "_NET_WORKAREA"]))[:4])
+        return tuple(int(n) for n in numbers)
+
     def frame_top(self, window):
         return self.frame_extents(window)[2]
 
@@ -565,6 +571,7 @@ class Program:
         self.exe = os.path.join(self.folder, "Quillory")
         shutil.copy2(executable, self.exe)
         self.started = []
+        self.environment = {}
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -578,6 +585,7 @@ class Program:
     def start(self, session_manager=None):
         env = self.desktop.environment()
         env["QT_QPA_PLATFORM"] = "xcb"
+        env.update(self.environment)
         if session_manager:
             env["SESSION_MANAGER"] = session_manager.address
         process = self.desktop.spawn(f"quillory-{len(self.started) + 1}", [self.exe], env)
@@ -860,10 +868,11 @@ def remembered_geometry(program, kind):
                  for k in keys + ("WindowState",))
 
 
-def geometry_settings(kind, geometry, maximized):
-    """A settings file in which the window remembers its size, state and position."""
+def geometry_settings(kind, geometry, maximized, size=True, position=True):
+    """A settings file in which the window has the geometry and remembers its size and state,
+    its position, or both."""
     section, options, keys = REMEMBERED[kind]
-    lines = ["[General]"] + [f"{option}=1" for option in options]
+    lines = ["[General]"] + [f"{option}={int(on)}" for option, on in zip(options, (size, position))]
     if section != "General":
         lines.append(f"[{section}]")
     return lines + [f"{k}={v}" for k, v in zip(keys, geometry)] + [f"WindowState={int(maximized)}"]
@@ -939,6 +948,61 @@ def case_remembered_geometry(desktop, program):
             stored = remembered_geometry(program, kind)
             check(stored == geometry + (0,), f"{what} stored {stored} after it was restored")
         windows.end()
+
+
+def case_scaled_screen_fit(desktop, program):
+    """At 150% no window opens larger than the work area or with its title bar outside it:
+    centred at its design size, or remembered too large, off screen, or maximized. What is
+    written back is what was shown, so the next start shows the same."""
+    scale = 1.5
+    program.environment["QT_SCALE_FACTOR"] = str(scale)
+    left, top, width, height = desktop.work_area()
+    huge = 2147483647
+    # (the window, whether it remembers its size and its position, the remembered outer
+    #  geometry in the program's pixels, maximized)
+    rows = [("main", False, False, (0, 0, 0, 0), False),
+            ("editor", False, False, (0, 0, 0, 0), False),
+            ("editor", False, True, (-60, -30, 0, 0), False),
+            ("main", True, True, (0, 0, huge, huge), False),
+            ("editor", True, True, (0, 0, huge, huge), False),
+            ("main", True, True, (-97, -40, 984, 662), False),
+            ("main", True, True, (600, 500, 700, 400), False),
+            ("editor", True, False, (0, 0, 900, 800), False),
+            ("main", True, True, (100, 100, huge, huge), True),
+            ("editor", True, True, (-5000, 300, 600, 400), True)]
+    for kind, size, position, geometry, maximized in rows:
+        what = (f"the {kind} window{' remembered at' if size or position else ''}"
+                f"{' size' * size}{' position' * position} {geometry}{' maximized' * maximized}")
+        program.reset(geometry_settings(kind, geometry, maximized, size, position))
+        # The main window writes its whole geometry, the editor only what it remembers.
+        written = [i for i, kept in enumerate([position, position, size, size])
+                   if kind == "main" or kept]
+        shown = []
+        for start in (1, 2):
+            windows = WindowOfKind(desktop, program, kind)
+            window = windows.open()
+            if maximized:
+                wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+            else:
+                x, y, w, h = desktop.settled_outer_geometry(window)
+                check(left <= x and top <= y and x + w <= left + width and y + h <= top + height,
+                      f"{what} is shown at {(x, y, w, h)} (start {start}), outside the work "
+                      f"area {(left, top, width, height)}")
+                shown.append((x, y, w, h))
+            windows.close()
+            windows.end()
+            stored = remembered_geometry(program, kind)[:4]
+            native = [round(v * scale) for v in stored]
+            # Qt rounds the frame to whole pixels of its own: a pixel or two apart at 150%.
+            near = shown[-1] if not maximized else (
+                max(left, min(native[0], left + width - native[2])),
+                max(top, min(native[1], top + height - native[3])),
+                min(native[2], width), min(native[3], height))
+            check(all(abs(native[i] - near[i]) <= 2 for i in written),
+                  f"{what} stored {stored} ({tuple(native)} at {scale:g}), not "
+                  f"{'what was shown' if not maximized else 'a geometry in the work area'}: "
+                  f"{near} (start {start})")
+        check(len(set(shown)) <= 1, f"{what} was shown at {' and then at '.join(map(str, shown))}")
 
 
 def case_handover(desktop, program):
@@ -1222,6 +1286,7 @@ CASES = {
     "tray_close_cycles": (case_tray_close_cycles, True),
     "minimize_without_tray": (case_minimize_without_tray, False),
     "remembered_geometry": (case_remembered_geometry, False),
+    "scaled_screen_fit": (case_scaled_screen_fit, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),
