@@ -82,6 +82,9 @@ private:
             rect.moveTopLeft(*m_wanted.topLeft);
             if (const QScreen* screen = screenHolding(rect))
                 return fittedInto(rect, windowArea(screen));
+        } else if (const QScreen* screen = screenHolding(m_wanted.centreOver)) {
+            rect.moveCenter(m_wanted.centreOver.center());
+            return fittedInto(rect, windowArea(screen));
         }
         const QScreen* primary = QGuiApplication::primaryScreen();
         const QRect area = primary ? windowArea(primary) : QRect(0, 0, 1024, 768);

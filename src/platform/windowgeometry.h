@@ -11,11 +11,12 @@
 class QWidget;
 
 // Where a window opens, in outer pixels (frame included): its size, or without one the size
-// its client area has now plus its frame; its top left corner, or without one centred on the
-// primary screen.
+// its client area has now plus its frame; its top left corner, or without one centred over
+// centreOver, or on the primary screen when that is empty or on no screen.
 struct Placement {
     std::optional<QSize> size;
     std::optional<QPoint> topLeft;
+    QRect centreOver;
 };
 
 // Gives a window (once) the placement, cut to the available area of the screen that holds most

@@ -28,6 +28,7 @@ MAIN_CAPTION = r"^Quillory v1\.3$"
 EDITOR_CAPTION = r"^Edit - Quillory$"
 QUESTION_CAPTION = r"^Confirm$"
 COVER_CAPTION = r"^Cover$"
+PREFERENCES_CAPTION = r"^Preferences - Quillory$"
 SCREEN = (1280, 1024)
 
 # Every tool with the Debian package that brings it: a missing one fails the run loudly.
@@ -1005,6 +1006,40 @@ def case_scaled_screen_fit(desktop, program):
         check(len(set(shown)) <= 1, f"{what} was shown at {' and then at '.join(map(str, shown))}")
 
 
+def case_preferences_over_main(desktop, program):
+    """The preferences open centred over the main window, normal or maximized; near an edge of
+    the screen they are moved onto the work area."""
+    left, top, width, height = desktop.work_area()
+    # (the main window's remembered outer geometry, maximized, the scale)
+    rows = [((300, 200, 900, 700), False, 1), ((80, 500, 760, 500), False, 1),
+            ((0, 0, 1280, 1024), True, 1), ((0, 0, 700, 300), False, 1),
+            ((580, 724, 700, 300), False, 1), ((500, 100, 600, 400), False, 1.5)]
+    for geometry, maximized, scale in rows:
+        what = f"the preferences over the main window at {geometry}" + (
+            " maximized" * maximized) + f" at {scale:g}"
+        program.environment["QT_SCALE_FACTOR"] = str(scale)
+        program.reset(geometry_settings("main", geometry, maximized))
+        process, window = program.start_shown()
+        if maximized:
+            wait_until("the main window to be maximized", lambda: desktop.is_maximized(window))
+        main = desktop.settled_outer_geometry(window)
+        desktop.key("alt+s")
+        time.sleep(0.3)
+        desktop.key("p")
+        dialog = desktop.wait_active(PREFERENCES_CAPTION, f"{what} to open")
+        x, y, w, h = desktop.settled_outer_geometry(dialog)
+        centred = (main[0] + (main[2] - w) // 2, main[1] + (main[3] - h) // 2)
+        expected = (max(left, min(centred[0], left + width - w)),
+                    max(top, min(centred[1], top + height - h)))
+        check(abs(x - expected[0]) <= 2 and abs(y - expected[1]) <= 2,
+              f"{what} opened at {(x, y, w, h)}, not at {expected}")
+        desktop.key("alt+F4")
+        desktop.wait_gone(PREFERENCES_CAPTION, f"{what} to close")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window after {what}")
+        desktop.key("alt+F4")
+        program.ended(process, "a close of the main window")
+
+
 def case_handover(desktop, program):
     """A second start ends with 0 and brings the running instance's main window in front of
     another program's window, or its open editor when there is one."""
@@ -1287,6 +1322,7 @@ CASES = {
     "minimize_without_tray": (case_minimize_without_tray, False),
     "remembered_geometry": (case_remembered_geometry, False),
     "scaled_screen_fit": (case_scaled_screen_fit, False),
+    "preferences_over_main": (case_preferences_over_main, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),
