@@ -8,7 +8,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
+constexpr int kFar = QWIDGETSIZE_MAX;
+
 // The frame of the last window seen on screen in its normal state: the best guess for the next
 // window until its own frame is known, since one window manager frames them alike.
 QMargins g_knownFrame;
@@ -77,9 +81,13 @@ private:
 
     // The outer geometry the placement gives with the frame.
     QRect outerRect(const QMargins& frame) const {
-        QRect rect(QPoint(), m_wanted.size.value_or(m_clientSize + frameSize(frame)));
+        // A settings file may hold any 32-bit number: bounded far beyond every screen, so that
+        // the rect's right and bottom edges stay within an int.
+        const QSize size = m_wanted.size.value_or(m_clientSize + frameSize(frame));
+        QRect rect(QPoint(), size.expandedTo(QSize(0, 0)).boundedTo(QSize(kFar, kFar)));
         if (m_wanted.topLeft) {
-            rect.moveTopLeft(*m_wanted.topLeft);
+            rect.moveTopLeft(QPoint(std::clamp(m_wanted.topLeft->x(), -kFar, kFar),
+                                    std::clamp(m_wanted.topLeft->y(), -kFar, kFar)));
             if (const QScreen* screen = screenHolding(rect))
                 return fittedInto(rect, windowArea(screen));
         } else if (const QScreen* screen = screenHolding(m_wanted.centreOver)) {

@@ -969,6 +969,7 @@ def case_scaled_screen_fit(desktop, program):
             ("main", True, True, (-97, -40, 984, 662), False),
             ("main", True, True, (600, 500, 700, 400), False),
             ("editor", True, False, (0, 0, 900, 800), False),
+            ("editor", True, True, (huge, -huge - 1, huge, huge), False),
             ("main", True, True, (100, 100, huge, huge), True),
             ("editor", True, True, (-5000, 300, 600, 400), True)]
     for kind, size, position, geometry, maximized in rows:
