@@ -1,67 +1,144 @@
 #include "platform/windowgeometry.h"
 
+#include "platform/screenarea.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
-// Applies an outer size once the window has been shown and its frame is known.
-class OuterSizeOnShow : public QObject {
+constexpr int kFar = QWIDGETSIZE_MAX;
+
+// The frame of the last window seen on screen in its normal state: the best guess for the next
+// window until its own frame is known, since one window manager frames them alike.
+QMargins g_knownFrame;
+
+QSize frameSize(const QMargins& frame) {
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+class WindowPlacement : public QObject {
 public:
-    OuterSizeOnShow(QWidget* window, QSize outer) : QObject(window), m_outer(outer) {
+    WindowPlacement(QWidget* window, const Placement& wanted)
+        : QObject(window), m_window(window), m_wanted(wanted), m_clientSize(window->size()) {
         window->installEventFilter(this);
+        watchHandle();
+        apply(g_knownFrame);
     }
 
+    QRect normalGeometry() const { return m_normal; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            const QSize frame = window->frameGeometry().size() - window->size();
-            if (!frame.isEmpty() && !window->isMaximized())
-                window->resize(m_outer - frame);
-            deleteLater();
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == m_window)
+                watchHandle();
+            break;
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+            follow();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    QSize m_outer;
+    // The native window exists from the first show on; its expose says that the frame is known.
+    void watchHandle() {
+        QWindow* handle = m_window->windowHandle();
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    void follow() {
+        const Qt::WindowStates other =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (!m_window->isVisible() || (m_window->windowState() & other) || !m_handle ||
+            !m_handle->isExposed())
+            return;
+        const QMargins frame = m_handle->frameMargins();
+        // The first time on screen in the normal state (a window that opened maximized comes
+        // here when the user restores it), and when the frame changes around the geometry
+        // given last (the window manager may tell the frame of a new state late): the
+        // placement with the frame as it is.
+        if (!m_framed || (frame != m_appliedFrame && m_window->geometry() == m_appliedClient)) {
+            m_framed = true;
+            g_knownFrame = frame;
+            apply(frame);
+            return;
+        }
+        m_normal = m_window->geometry().marginsAdded(frame);
+    }
+
+    // The outer geometry the placement gives with the frame.
+    QRect outerRect(const QMargins& frame) const {
+        // A settings file may hold any 32-bit number: bounded far beyond every screen, so that
+        // the rect's right and bottom edges stay within an int.
+        const QSize size = m_wanted.size.value_or(m_clientSize + frameSize(frame));
+        QRect rect(QPoint(), size.expandedTo(QSize(0, 0)).boundedTo(QSize(kFar, kFar)));
+        if (m_wanted.topLeft) {
+            rect.moveTopLeft(QPoint(std::clamp(m_wanted.topLeft->x(), -kFar, kFar),
+                                    std::clamp(m_wanted.topLeft->y(), -kFar, kFar)));
+            if (const QScreen* screen = screenHolding(rect))
+                return fittedInto(rect, windowArea(screen));
+        } else if (const QScreen* screen = screenHolding(m_wanted.centreOver)) {
+            rect.moveCenter(m_wanted.centreOver.center());
+            return fittedInto(rect, windowArea(screen));
+        }
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect area = primary ? windowArea(primary) : QRect(0, 0, 1024, 768);
+        rect.moveCenter(area.center());
+        return fittedInto(rect, area);
+    }
+
+    void apply(const QMargins& frame) {
+        const QRect outer = outerRect(frame);
+        const QSize client = outer.size() - frameSize(frame);
+        // The layout's minimum applies from the first show on.
+        const QSize minimum = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+        // A screen smaller than the window's minimum size: the minimum gives way.
+        if (minimum.width() > client.width() || minimum.height() > client.height())
+            m_window->setMinimumSize(minimum.boundedTo(client));
+        m_window->setGeometry(outer.marginsRemoved(frame));
+        m_appliedFrame = frame;
+        m_appliedClient = m_window->geometry();
+        m_normal = m_appliedClient.marginsAdded(frame);
+    }
+
+    QWidget* m_window;
+    QWindow* m_handle = nullptr;
+    Placement m_wanted;
+    QSize m_clientSize;
+    QRect m_normal;
+    QMargins m_appliedFrame;
+    QRect m_appliedClient;
+    bool m_framed = false;
 };
 
-QRect primaryArea() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+WindowPlacement* placementOf(const QWidget* window) {
+    for (QObject* child : window->children()) {
+        if (auto* placement = dynamic_cast<WindowPlacement*>(child))
+            return placement;
+    }
+    return nullptr;
 }
 } // namespace
 
+void placeWindow(QWidget* window, const Placement& placement) {
+    new WindowPlacement(window, placement);
+}
+
 WindowGeometry outerGeometry(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
-    return {frame.left(), frame.top(), frame.width(), frame.height(), window->isMaximized()};
-}
-
-void applyOuterSize(QWidget* window, int width, int height) {
-    const QSize outer(width, height);
-    const QSize frame = window->frameGeometry().size() - window->size();
-    window->resize(outer - frame);
-    if (!window->isVisible())
-        new OuterSizeOnShow(window, outer);
-}
-
-void moveOnScreen(QWidget* window, int left, int top) {
-    const QRect titleBar(left, top, window->frameGeometry().width(), 30);
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect shared = screen->availableGeometry().intersected(titleBar);
-        if (shared.width() >= 50 && shared.height() >= 10) {
-            window->move(left, top);
-            return;
-        }
-    }
-    centreOnScreen(window);
-}
-
-void centreOnScreen(QWidget* window) {
-    const QRect area = primaryArea();
-    const QSize size = window->frameGeometry().size();
-    window->move(area.left() + (area.width() - size.width()) / 2,
-                 area.top() + (area.height() - size.height()) / 2);
+    const WindowPlacement* placement = placementOf(window);
+    const QRect outer = placement ? placement->normalGeometry() : window->frameGeometry();
+    return {outer.left(), outer.top(), outer.width(), outer.height(), window->isMaximized()};
 }

@@ -2,18 +2,30 @@
 
 #include "settings/settings.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
 class QWidget;
 
-// A window's outer geometry (frame included) and whether it is maximized.
+// Where a window opens, in outer pixels (frame included): its size, or without one the size
+// its client area has now plus its frame; its top left corner, or without one centred over
+// centreOver, or on the primary screen when that is empty or on no screen.
+struct Placement {
+    std::optional<QSize> size;
+    std::optional<QPoint> topLeft;
+    QRect centreOver;
+};
+
+// Gives a window (once) the placement, cut to the available area of the screen that holds most
+// of it and moved onto that area; a position on no screen is centred on the primary screen.
+// Until a window is on screen its frame is unknown (X11 tells it only then), so the placement
+// is applied again once the frame is known; from then on the window's normal geometry follows
+// the user's moves and resizes.
+void placeWindow(QWidget* window, const Placement& placement);
+
+// A window's outer geometry in its normal state (as placed, or as the user left it, also while
+// it is maximized or hidden) and whether it is maximized.
 WindowGeometry outerGeometry(const QWidget* window);
-
-// Gives a window the outer size of the geometry (or its position, or both). A window that is
-// not on screen yet has no frame, so the size is applied again once it is shown.
-void applyOuterSize(QWidget* window, int width, int height);
-
-// Moves a window's outer top left corner to the point, or centres the window on the primary
-// screen when the point would put its title bar on no screen.
-void moveOnScreen(QWidget* window, int left, int top);
-
-// Centres a window on the primary screen.
-void centreOnScreen(QWidget* window);

@@ -29,6 +29,7 @@ MAIN_CAPTION = r"^Quillory v1\.3$"
 EDITOR_CAPTION = r"^Edit - Quillory$"
 QUESTION_CAPTION = r"^Confirm$"
 COVER_CAPTION = r"^Cover$"
+PREFERENCES_CAPTION = r"^Preferences - Quillory$"
 SCREEN = (1280, 1024)
 
 # Every tool with the Debian package that brings it: a missing one fails the run loudly.
@@ -434,10 +435,35 @@ class Desktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
                 field("Width"), field("Height"))
 
-    def frame_top(self, window):
+    def frame_extents(self, window):
+        """The frame's left, right, top and bottom widths, as the window manager gives them."""
         extents = re.findall(r"\d+", self.property(window, "_NET_FRAME_EXTENTS"))
         check(len(extents) == 4, f"the window manager gave no frame extents for {window}")
-        return int(extents[2])
+        return tuple(int(e) for e in extents)
+
+    def settled_outer_geometry(self, window):
+        """The outer geometry once the window has taken its place (it stays for a moment)."""
+        last = [None]
+        def settled():
+            now = self.outer_geometry(window)
+            same, last[0] = now == last[0], now
+            return same and now
+        return wait_until("the window to take its place", lambda: time.sleep(0.2) or settled())
+
+    def work_area(self):
+        """The part of the screen that windows may take, as the window manager gives it."""
+        numbers = wait_until("the window manager to give the work area", lambda: re.findall(
+            r"\d+", self.run(["xprop", "-root", "_NET_WORKAREA"]))[:4])
+        return tuple(int(n) for n in numbers)
+
+    def frame_top(self, window):
+        return self.frame_extents(window)[2]
+
+    def outer_geometry(self, window):
+        """The window's position and size with its frame."""
+        x, y, width, height = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
 
     def toggle_maximized(self, window):
         # A double click on the title bar, as a user maximizes or restores a window.
@@ -618,7 +644,7 @@ class Program:
         self.exe = os.path.join(self.folder, "Quillory")
         shutil.copy2(executable, self.exe)
         self.started = []
-        self.extra_environment = {}
+        self.environment = {}
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -631,8 +657,8 @@ class Program:
 
     def start(self, session_manager=None):
         env = self.desktop.environment()
-        env.update(self.extra_environment)
         env["QT_QPA_PLATFORM"] = "xcb"
+        env.update(self.environment)
         if session_manager:
             env["SESSION_MANAGER"] = session_manager.address
         process = self.desktop.spawn(f"quillory-{len(self.started) + 1}", [self.exe], env)
@@ -833,25 +859,36 @@ def case_delete_note(desktop, program):
 
 def minimize_to_tray(desktop, program, window):
     desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
-    wait_until("the main window to leave the screen on minimize",
+    return hidden_in_tray(desktop, window, "on minimize")
+
+
+def close_to_tray(desktop, program, window):
+    """The window manager's close (Alt+F4 in openbox), on a program with MinimizeST."""
+    desktop.key("alt+F4")
+    return hidden_in_tray(desktop, window, "on close")
+
+
+def hidden_in_tray(desktop, window, how):
+    wait_until(f"the main window to leave the screen {how}",
                lambda: not desktop.windows(MAIN_CAPTION))
     # Hidden, not merely minimized: the tray icon is the way back.
-    wait_until("the minimized main window to be hidden",
+    wait_until(f"the main window to be hidden {how}",
                lambda: desktop.wm_state(window) == "Withdrawn")
-    icons = wait_until("the tray icon after minimizing", desktop.tray_icons)
+    icons = wait_until(f"the tray icon {how}", desktop.tray_icons)
     check(len(icons) == 1, f"{len(icons)} tray icons")
     return icons[0]
 
 
-def through_the_tray(desktop, program, window, maximized, bring_back, how):
-    """Maximizes or restores the window, sends it to the tray and brings it back by
-    bring_back(icon); it must come back in front, in the same state and size."""
+def through_the_tray(desktop, program, window, maximized, bring_back, how,
+                     send_away=minimize_to_tray):
+    """Maximizes or restores the window, sends it to the tray by send_away and brings it back
+    by bring_back(icon); it must come back in front, in the same state and size, and stay."""
     if desktop.is_maximized(window) != maximized:
         desktop.toggle_maximized(window)
         wait_until(f"the window manager to {'maximize' if maximized else 'restore'} "
                    "the window", lambda: desktop.is_maximized(window) == maximized)
     before = desktop.geometry(window)
-    bring_back(minimize_to_tray(desktop, program, window))
+    bring_back(send_away(desktop, program, window))
     state = "maximized" if maximized else "normal"
     check(desktop.wait_active(MAIN_CAPTION, f"the main window to come back {how}") == window,
           f"another main window came back {how}")
@@ -864,6 +901,216 @@ def through_the_tray(desktop, program, window, maximized, bring_back, how):
                        and desktop.geometry(window))
     if maximized:
         check(after[2] == SCREEN[0], f"a maximized window {after[2]} wide")
+    # A window handed back minimized goes to the tray again at once; a short look catches it.
+    deadline = time.monotonic() + 0.4
+    while time.monotonic() < deadline:
+        check(desktop.windows(MAIN_CAPTION) == [window] and desktop.wm_state(window) == "Normal"
+              and desktop.is_maximized(window) == maximized,
+              f"the window came back {state} {how} and left the screen again "
+              f"(window state {desktop.wm_state(window)})")
+        time.sleep(0.05)
+
+
+# Where each window keeps its geometry: the section, the options that remember its size and
+# its position, and the keys of its outer left, top, width and height.
+REMEMBERED = {
+    "main": ("General", ("RememberMWS", "RememberMWP"), ("MLeft", "MTop", "MWidth", "MHeight")),
+    "editor": ("Editor", ("RememberEWS", "RememberEWP"), ("ELeft", "ETop", "EWidth", "EHeight")),
+}
+
+
+def stored_settings(program):
+    """The settings file's values by (section, key)."""
+    text = (read_bytes(program.path("Quillory.ini")) or b"").decode("utf-8-sig")
+    values, section = {}, None
+    for line in text.splitlines():
+        header = re.fullmatch(r"\[(.*)\]", line.strip())
+        if header:
+            section = header.group(1)
+        elif "=" in line and section is not None:
+            key, value = line.split("=", 1)
+            values[(section, key.strip())] = value.strip()
+    return values
+
+
+def remembered_geometry(program, kind):
+    """The window's stored outer geometry and maximized state, as numbers (None: missing)."""
+    section, _, keys = REMEMBERED[kind]
+    values = stored_settings(program)
+    return tuple(int(values[(section, k)]) if (section, k) in values else None
+                 for k in keys + ("WindowState",))
+
+
+def geometry_settings(kind, geometry, maximized, size=True, position=True):
+    """A settings file in which the window has the geometry and remembers its size and state,
+    its position, or both."""
+    section, options, keys = REMEMBERED[kind]
+    lines = ["[General]"] + [f"{option}={int(on)}" for option, on in zip(options, (size, position))]
+    if section != "General":
+        lines.append(f"[{section}]")
+    return lines + [f"{k}={v}" for k, v in zip(keys, geometry)] + [f"WindowState={int(maximized)}"]
+
+
+class WindowOfKind:
+    """Opens and closes the main window (a start and a close, which ends the program) or the
+    editor (Ctrl+N and Esc in one running program)."""
+
+    def __init__(self, desktop, program, kind):
+        self.desktop, self.program, self.kind = desktop, program, kind
+        self.process = None
+
+    def open(self):
+        if self.kind == "main":
+            self.process, window = self.program.start_shown()
+            return window
+        if self.process is None:
+            self.process, _ = self.program.start_shown()
+        self.desktop.key("ctrl+n")
+        return self.desktop.wait_active(EDITOR_CAPTION, "the editor after Ctrl+N")
+
+    def close(self):
+        if self.kind == "main":
+            self.desktop.key("alt+F4")
+            self.program.ended(self.process, "a close of the main window")
+            return
+        self.desktop.key("Escape")
+        self.desktop.wait_gone(EDITOR_CAPTION, "the editor to close on Esc")
+        self.desktop.focus_returns(MAIN_CAPTION, "the main window after the editor closed")
+
+    def end(self):
+        if self.kind == "editor" and self.process is not None:
+            self.desktop.key("alt+F4")
+            self.program.ended(self.process, "a close of the main window")
+
+
+def case_remembered_geometry(desktop, program):
+    """A window is shown with the outer geometry it remembers, and starts and closes that leave
+    it alone keep that geometry exactly, also for a maximized window, which keeps its normal
+    geometry."""
+    # (the window, its outer left, top, width and height, maximized)
+    rows = [("main", (100, 80, 800, 600), False), ("main", (150, 120, 760, 540), True),
+            ("editor", (200, 100, 640, 480), False), ("editor", (60, 40, 700, 500), True)]
+    for kind, geometry, maximized in rows:
+        what = f"the {kind} window remembered at {geometry}{' maximized' * maximized}"
+        program.reset(geometry_settings(kind, geometry, maximized))
+        windows = WindowOfKind(desktop, program, kind)
+        for cycle in range(1, 21):
+            window = windows.open()
+            if maximized:
+                wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+            else:
+                try:
+                    wait_until(f"{what} to be shown so", timeout=5,
+                               predicate=lambda: desktop.outer_geometry(window) == geometry)
+                except Failure:
+                    raise Failure(f"{what} is shown at {desktop.outer_geometry(window)} "
+                                  f"(cycle {cycle})")
+            windows.close()
+            stored = remembered_geometry(program, kind)
+            check(stored == geometry + (int(maximized),),
+                  f"{what} stored {stored} after {cycle} closes")
+        if maximized:
+            # Restored by the user, it takes the normal geometry it remembers.
+            window = windows.open()
+            wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+            desktop.toggle_maximized(window)
+            wait_until(f"{what} to be restored", lambda: not desktop.is_maximized(window))
+            restored = desktop.settled_outer_geometry(window)
+            check(restored == geometry, f"{what} was restored to {restored}")
+            windows.close()
+            stored = remembered_geometry(program, kind)
+            check(stored == geometry + (0,), f"{what} stored {stored} after it was restored")
+        windows.end()
+
+
+def case_scaled_screen_fit(desktop, program):
+    """At 150% no window opens larger than the work area or with its title bar outside it:
+    centred at its design size, or remembered too large, off screen, or maximized. What is
+    written back is what was shown, so the next start shows the same."""
+    scale = 1.5
+    program.environment["QT_SCALE_FACTOR"] = str(scale)
+    left, top, width, height = desktop.work_area()
+    huge = 2147483647
+    # (the window, whether it remembers its size and its position, the remembered outer
+    #  geometry in the program's pixels, maximized)
+    rows = [("main", False, False, (0, 0, 0, 0), False),
+            ("editor", False, False, (0, 0, 0, 0), False),
+            ("editor", False, True, (-60, -30, 0, 0), False),
+            ("main", True, True, (0, 0, huge, huge), False),
+            ("editor", True, True, (0, 0, huge, huge), False),
+            ("main", True, True, (-97, -40, 984, 662), False),
+            ("main", True, True, (600, 500, 700, 400), False),
+            ("editor", True, False, (0, 0, 900, 800), False),
+            ("editor", True, True, (huge, -huge - 1, huge, huge), False),
+            ("main", True, True, (100, 100, huge, huge), True),
+            ("editor", True, True, (-5000, 300, 600, 400), True)]
+    for kind, size, position, geometry, maximized in rows:
+        what = (f"the {kind} window{' remembered at' if size or position else ''}"
+                f"{' size' * size}{' position' * position} {geometry}{' maximized' * maximized}")
+        program.reset(geometry_settings(kind, geometry, maximized, size, position))
+        # The main window writes its whole geometry, the editor only what it remembers.
+        written = [i for i, kept in enumerate([position, position, size, size])
+                   if kind == "main" or kept]
+        shown = []
+        for start in (1, 2):
+            windows = WindowOfKind(desktop, program, kind)
+            window = windows.open()
+            if maximized:
+                wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+            else:
+                x, y, w, h = desktop.settled_outer_geometry(window)
+                check(left <= x and top <= y and x + w <= left + width and y + h <= top + height,
+                      f"{what} is shown at {(x, y, w, h)} (start {start}), outside the work "
+                      f"area {(left, top, width, height)}")
+                shown.append((x, y, w, h))
+            windows.close()
+            windows.end()
+            stored = remembered_geometry(program, kind)[:4]
+            native = [round(v * scale) for v in stored]
+            # Qt rounds the frame to whole pixels of its own: a pixel or two apart at 150%.
+            near = shown[-1] if not maximized else (
+                max(left, min(native[0], left + width - native[2])),
+                max(top, min(native[1], top + height - native[3])),
+                min(native[2], width), min(native[3], height))
+            check(all(abs(native[i] - near[i]) <= 2 for i in written),
+                  f"{what} stored {stored} ({tuple(native)} at {scale:g}), not "
+                  f"{'what was shown' if not maximized else 'a geometry in the work area'}: "
+                  f"{near} (start {start})")
+        check(len(set(shown)) <= 1, f"{what} was shown at {' and then at '.join(map(str, shown))}")
+
+
+def case_preferences_over_main(desktop, program):
+    """The preferences open centred over the main window, normal or maximized; near an edge of
+    the screen they are moved onto the work area."""
+    left, top, width, height = desktop.work_area()
+    # (the main window's remembered outer geometry, maximized, the scale)
+    rows = [((300, 200, 900, 700), False, 1), ((80, 500, 760, 500), False, 1),
+            ((0, 0, 1280, 1024), True, 1), ((0, 0, 700, 300), False, 1),
+            ((580, 724, 700, 300), False, 1), ((500, 100, 600, 400), False, 1.5)]
+    for geometry, maximized, scale in rows:
+        what = f"the preferences over the main window at {geometry}" + (
+            " maximized" * maximized) + f" at {scale:g}"
+        program.environment["QT_SCALE_FACTOR"] = str(scale)
+        program.reset(geometry_settings("main", geometry, maximized))
+        process, window = program.start_shown()
+        if maximized:
+            wait_until("the main window to be maximized", lambda: desktop.is_maximized(window))
+        main = desktop.settled_outer_geometry(window)
+        desktop.key("alt+s")
+        time.sleep(0.3)
+        desktop.key("p")
+        dialog = desktop.wait_active(PREFERENCES_CAPTION, f"{what} to open")
+        x, y, w, h = desktop.settled_outer_geometry(dialog)
+        centred = (main[0] + (main[2] - w) // 2, main[1] + (main[3] - h) // 2)
+        expected = (max(left, min(centred[0], left + width - w)),
+                    max(top, min(centred[1], top + height - h)))
+        check(abs(x - expected[0]) <= 2 and abs(y - expected[1]) <= 2,
+              f"{what} opened at {(x, y, w, h)}, not at {expected}")
+        desktop.key("alt+F4")
+        desktop.wait_gone(PREFERENCES_CAPTION, f"{what} to close")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window after {what}")
+        desktop.key("alt+F4")
+        program.ended(process, "a close of the main window")
 
 
 def case_handover(desktop, program):
@@ -925,6 +1172,24 @@ def case_tray_restore(desktop, program):
     for maximized in (False, True, False):
         through_the_tray(desktop, program, window, maximized, desktop.click,
                          "on a click on the tray icon")
+
+
+def case_tray_close_cycles(desktop, program):
+    """With MinimizeST a close hides the window in the tray and a click on the icon brings it
+    back, in its state, cycle after cycle; the tray's Exit then stores the state it had."""
+    for maximized in (False, True):
+        program.reset(["[General]", "MinimizeST=1"])
+        process, window = program.start_shown()
+        for cycle in range(1, 21):
+            through_the_tray(desktop, program, window, maximized, desktop.click,
+                             f"on a click on the tray icon (cycle {cycle})", close_to_tray)
+        desktop.open_tray_menu(close_to_tray(desktop, program, window))
+        desktop.key(*TRAY_EXIT)
+        program.ended(process, "the tray's Exit")
+        stored = read_bytes(program.path("Quillory.ini")) or b""
+        check(f"WindowState={int(maximized)}\r\n".encode() in stored,
+              f"a window closed to the tray {'maximized' if maximized else 'normal'} "
+              f"stored {stored!r}")
 
 
 def case_minimize_without_tray(desktop, program):
@@ -1083,7 +1348,7 @@ def case_screen_reader(desktop, program):
     program.write("Notes/50%1/Index.txt", "1:older\r\n2:Straße plan\r\n".encode())
     program.write("Quillory.ini", b"[General]\r\nActiveGroup=1\r\n")
     bus = desktop.start_accessibility_bus()
-    program.extra_environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     program.start_shown()
 
     def named(tree, role):
@@ -1217,7 +1482,11 @@ CASES = {
     "handover": (case_handover, False),
     "handover_tray": (case_handover_tray, True),
     "tray_restore": (case_tray_restore, True),
+    "tray_close_cycles": (case_tray_close_cycles, True),
     "minimize_without_tray": (case_minimize_without_tray, False),
+    "remembered_geometry": (case_remembered_geometry, False),
+    "scaled_screen_fit": (case_scaled_screen_fit, False),
+    "preferences_over_main": (case_preferences_over_main, False),
     "start_pairs": (case_start_pairs, False),
     "exit_commands": (case_exit_commands, True),
     "clipboard_states": (case_clipboard_states, True),

@@ -174,12 +174,12 @@ void TForm2::FormCreate() {
     WindowGeometry unknown = outerGeometry(this);
     unknown.left = unknown.top = kNoPosition;
     const WindowGeometry remembered = readEditorGeometry(unknown);
+    Placement placement;
     if (RememberEWS)
-        applyOuterSize(this, remembered.width, remembered.height);
+        placement.size = QSize(remembered.width, remembered.height);
     if (RememberEWP && remembered.left != kNoPosition && remembered.top != kNoPosition)
-        moveOnScreen(this, remembered.left, remembered.top);
-    else
-        centreOnScreen(this);
+        placement.topLeft = QPoint(remembered.left, remembered.top);
+    placeWindow(this, placement);
     if (RememberEWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     RichEdit1->setFont(editorFont(EditorFontSize));

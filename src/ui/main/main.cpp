@@ -235,8 +235,9 @@ void TQuilloryMF::sendToTray() {
             showMinimized();
         return;
     }
+    // Only hidden: a state set on a hidden window reaches the window manager, which may hand
+    // the window back minimized when it is shown again, and then it would go back to the tray.
     hide();
-    setWindowState(windowState() | Qt::WindowMinimized);
     trycn1->show();
 }
 
@@ -278,12 +279,12 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
 void TQuilloryMF::ReadSettings() {
     readSettings();
     const WindowGeometry remembered = readMainWindowGeometry(outerGeometry(this));
+    Placement placement;
     if (RememberMWS)
-        applyOuterSize(this, remembered.width, remembered.height);
+        placement.size = QSize(remembered.width, remembered.height);
     if (RememberMWP)
-        moveOnScreen(this, remembered.left, remembered.top);
-    else
-        centreOnScreen(this);
+        placement.topLeft = QPoint(remembered.left, remembered.top);
+    placeWindow(this, placement);
     if (RememberMWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }

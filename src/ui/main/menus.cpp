@@ -3,6 +3,7 @@
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/quit.h"
+#include "platform/windowgeometry.h"
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/accesskeys.h"
@@ -160,6 +161,10 @@ void TQuilloryMF::AboutQuillory1Click() {
 }
 
 void TQuilloryMF::Preferences1Click() {
+    // Without an owner, a dialog opens centred on the screen: it is placed over this window.
     TForm3 preferences;
+    Placement placement;
+    placement.centreOver = frameGeometry();
+    placeWindow(&preferences, placement);
     preferences.exec();
 }
