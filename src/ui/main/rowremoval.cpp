@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 void removeRows(NArray& rows, QList<int> positions) {
     std::sort(positions.begin(), positions.end());
@@ -22,19 +23,37 @@ void repointResults(NArray& results, QList<int> removedPositions) {
     }
 }
 
+namespace {
+// A quick hash of an id for a bitmap that rules most rows out before a set is asked.
+quint16 idBits(QStringView id) {
+    quint32 hash = 2166136261u;
+    for (const QChar c : id)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    return quint16(hash ^ (hash >> 16));
+}
+} // namespace
+
 QList<int> unlistedIn(const NArray& rows, const QList<int>& positions) {
-    QSet<QString> ids;
-    for (int position : positions)
-        ids.insert(Notes.id(position).toString());
-    QSet<QString> listed;
+    // Views into Notes, which does not change meanwhile: no string is made per row, and a
+    // million rows are mostly ruled out by the bitmap alone.
+    QSet<QStringView> ids;
+    std::vector<bool> mayBe(1 << 16);
+    for (int position : positions) {
+        ids.insert(Notes.id(position));
+        mayBe[idBits(Notes.id(position))] = true;
+    }
+    QSet<QStringView> listed;
     for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QString id = rows.id(row).toString();
-        if (ids.contains(id))
-            listed.insert(id);
+        const QStringView rowId = rows.id(row);
+        if (!mayBe[idBits(rowId)])
+            continue;
+        const auto id = ids.constFind(rowId);
+        if (id != ids.cend())
+            listed.insert(*id);
     }
     QList<int> unlisted;
     for (int position : positions) {
-        if (!listed.contains(Notes.id(position).toString()))
+        if (!listed.contains(Notes.id(position)))
             unlisted.append(position);
     }
     return unlisted;
