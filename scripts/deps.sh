@@ -8,6 +8,7 @@ packages=(
   fiu-utils e2fsprogs
   python3 xvfb xdotool x11-utils openbox trayer
   libsm-dev libice-dev
+  desktop-file-utils appstream libglib2.0-bin
 )
 
 missing=()
