@@ -17,6 +17,7 @@ import tempfile
 import time
 
 APP_ID = "io.github.quillory.Quillory"
+NOT_HIDDEN = 97  # the exit code of a start that could not hide the source and build folders
 BOM = b"\xef\xbb\xbf"
 
 
@@ -85,7 +86,7 @@ class Context:
                    expect=expect)
 
     def environment(self, name):
-        """A private home and runtime folder, and no display: as a fresh login would be."""
+        """A private home and runtime folder, and neither a display nor a session bus."""
         home = self.path(name, "home")
         runtime = self.path(name, "runtime")
         os.makedirs(home, exist_ok=True)
@@ -104,7 +105,7 @@ class Context:
         env = self.environment("start")
         env.update(BUILD=self.build, SOURCE=self.source, PROGRAM=program)
         hide = ('mount -t tmpfs hidden "$BUILD" && mount -t tmpfs hidden "$SOURCE" && '
-                '! find "$BUILD" "$SOURCE" -mindepth 1 | grep -q . || exit 97; '
+                f'! find "$BUILD" "$SOURCE" -mindepth 1 | grep -q . || exit {NOT_HIDDEN}; '
                 'cd / && exec "$PROGRAM"')
         return subprocess.Popen(["unshare", "--mount", "--map-root-user", "sh", "-c", hide],
                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -116,6 +117,8 @@ class Context:
         deadline = time.monotonic() + 20
         while not os.path.exists(index):
             if process.poll() is not None:
+                check(process.returncode != NOT_HIDDEN,
+                      "the source and build folders could not be hidden from the program")
                 raise Failure(f"the program ended with {process.returncode} before it made "
                               f"{index}:\n{process.stdout.read().decode(errors='replace')}")
             check(time.monotonic() < deadline, f"no {index} 20 s after the start")
