@@ -9,6 +9,7 @@ packages=(
   python3 xvfb xdotool x11-utils openbox trayer xclip
   dbus-daemon at-spi2-core python3-pyatspi
   libsm-dev libice-dev
+  desktop-file-utils appstream libglib2.0-bin
 )
 
 missing=()

@@ -25,12 +25,14 @@ inline TForm2* visibleEditor() {
 inline EditorRun runEditor(const std::function<void()>& open,
                            const std::function<void(TForm2&)>& steps) {
     EditorRun run;
+    // The command may process events before its editor is on screen (a large body loads under
+    // the wait cursor): the steps wait for the editor.
     QTimer timer;
-    timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         TForm2* editor = visibleEditor();
         if (!editor)
             return;
+        timer.stop();
         run.opened = true;
         steps(*editor);
         if (editor->isVisible()) {

@@ -18,6 +18,7 @@ private slots:
     void notesFolderPlacement();
     void ensureGroupFolders();
     void removeGroupFolder();
+    void removalTellsProgress();
     void removeMissingGroupFolderFails();
     void removeGroupFolderStaysInside();
     void removalKeepsPermissions();
@@ -101,6 +102,29 @@ void TestStoreFolders::removeGroupFolder() {
     folder.write("Notes/Work/deeper/still/file", "x");
     QFile::setPermissions(folder.path("Notes/Work/1"), QFileDevice::ReadOwner);
     RemoveGroupFolder("Work");
+    QVERIFY(!folder.exists("Notes/Work"));
+}
+
+// The count told is the count gone: each call finds that many fewer entries in the folder.
+void TestStoreFolders::removalTellsProgress() {
+    TestFolder folder;
+    folder.write("Notes/Work/Index.txt", "1:a\r\n2:b\r\n");
+    folder.write("Notes/Work/1", "a");
+    folder.write("Notes/Work/2", "b");
+    folder.write("Notes/Work/deeper/file", "x");
+    QList<QPair<qsizetype, qsizetype>> told;
+    QList<qsizetype> left;
+    RemoveGroupFolder("Work", [&](qsizetype removed, qsizetype total) {
+        told.append({removed, total});
+        const QStringList aside =
+            QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        left.append(aside.size() == 1 ? QDir(folder.path("Notes/" + aside[0]))
+                                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                            .size()
+                                      : -1);
+    });
+    QCOMPARE(told, (QList<QPair<qsizetype, qsizetype>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    QCOMPARE(left, (QList<qsizetype>{4, 3, 2, 1, 0}));
     QVERIFY(!folder.exists("Notes/Work"));
 }
 

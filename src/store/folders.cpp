@@ -35,9 +35,12 @@ void removeFile(const QString& path) {
 #endif
 }
 
-void removeTree(const QString& folder) {
+void removeTree(const QString& folder, const RemovalProgress& progress = {}) {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    qsizetype removed = 0;
+    if (progress)
+        progress(removed, entries.size());
     for (const QFileInfo& entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (!isLink(entry) && entry.isDir()) {
@@ -45,6 +48,8 @@ void removeTree(const QString& folder) {
         } else {
             removeFile(path);
         }
+        if (progress)
+            progress(++removed, entries.size());
     }
     QDir().rmdir(folder);
 }
@@ -101,7 +106,7 @@ void CheckGroupFolder(const QString& group) {
                            : QStringLiteral("No such folder"));
 }
 
-void RemoveGroupFolder(const QString& group) {
+void RemoveGroupFolder(const QString& group, const RemovalProgress& progress) {
     CheckGroupFolder(group);
     const QString folder = nativePath(groupFolderPath(group));
     const QString aside = nativePath(notesFolder() + asideName());
@@ -109,5 +114,5 @@ void RemoveGroupFolder(const QString& group) {
     if (!QDir().rename(folder, aside))
         fail(QStringLiteral("Cannot remove folder"), folder,
              QString::fromLocal8Bit(std::strerror(errno)));
-    removeTree(aside);
+    removeTree(aside, progress);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Creates the notes store when its root index is missing or names no group: the notes folder
 // (a failure goes unreported) and a root index holding the single group "Default"; then sets
 // ActiveGroup to 0.
@@ -22,4 +24,7 @@ void CheckGroupFolder(const QString& group);
 // when the folder does not exist, is a link or cannot be renamed; entries that resist deletion
 // are passed over. Links inside are removed as links: nothing outside the folder is touched,
 // and no file's permissions change.
-void RemoveGroupFolder(const QString& group);
+// A removal of thousands of notes takes a while: progress, when given, is told the number of
+// entries of the folder before the first goes (removed 0), then after each one.
+using RemovalProgress = std::function<void(qsizetype removed, qsizetype total)>;
+void RemoveGroupFolder(const QString& group, const RemovalProgress& progress = {});

@@ -30,6 +30,7 @@ EDITOR_CAPTION = r"^Edit - Quillory$"
 QUESTION_CAPTION = r"^Confirm$"
 COVER_CAPTION = r"^Cover$"
 PREFERENCES_CAPTION = r"^Preferences - Quillory$"
+PROGRESS_CAPTION = r"^Moving notes - Quillory$"
 SCREEN = (1280, 1024)
 
 # Every tool with the Debian package that brings it: a missing one fails the run loudly.
@@ -50,6 +51,7 @@ TRAY_ADD_NOTE = ("Down", "Down", "Return")
 TRAY_ADD_FROM_CLIPBOARD = ("Down", "Down", "Down", "Return")
 TRAY_EXIT = ("Down", "Down", "Down", "Down", "Return")
 QUIT_BUTTON = 6  # Add, View, Delete, Groups, +Group, -Group, Quit
+DELETE_BUTTON = 2
 
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -1474,6 +1476,71 @@ def case_session_end_saves(desktop, program):
                           f"the body after {what}")
 
 
+def case_long_move(desktop, program):
+    """Moving 20,000 notes shows the progress dialog; meanwhile the main window takes no input,
+    the dialog cannot be closed, and a SIGTERM waits for the move. Every note arrives with its
+    body byte for byte, and none is left behind."""
+    count = 20000
+    notes = [(i, f"note {i} Grüße", f"body of {i}\nsecond line €") for i in range(1, count + 1)]
+    bodies = {title: BOM + body.encode().replace(b"\n", b"\r\n") for _, title, body in notes}
+
+    def try_input(process, window):
+        desktop.key("Escape")
+        desktop.click_at(window, *buttons[DELETE_BUTTON])
+
+    def terminate(process, window):
+        try_input(process, window)
+        process.send_signal(signal.SIGTERM)
+
+    # (what happens while the dialog shows, whether the program ends when the move is done)
+    for during, ends in [(try_input, False), (terminate, True)]:
+        program.reset([])
+        seed_notes(program, notes)
+        program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
+        program.write("Notes/Work/Index.txt", b"")
+        process, window = program.start_shown()
+        buttons = desktop.toolbar_buttons(window, DELETE_BUTTON + 1)
+        desktop.key("ctrl+a")
+        x, y, width, height = desktop.geometry(window)
+        shown = set(desktop.windows(window_class="^Quillory$"))
+        desktop.click_one_of([(x + width // 2, y + height // 2)], button=3)
+        wait_until("the list's menu to open",
+                   lambda: set(desktop.windows(window_class="^Quillory$")) - shown)
+        time.sleep(0.3)
+        # View is disabled with many notes selected: Delete, Move to Group, its first group
+        # that is not the active one.
+        desktop.key("Down", "Down", "Right", "Return")
+        dialog = wait_until("the progress dialog of the move",
+                            lambda: desktop.window(PROGRESS_CAPTION), timeout=60)
+        during(process, window)
+        time.sleep(1)
+        check(desktop.windows(PROGRESS_CAPTION) == [dialog],
+              f"the progress dialog went halfway through the move ({during.__name__})")
+        wait_until("the move to end", lambda: not desktop.windows(PROGRESS_CAPTION),
+                   timeout=240)
+        if ends:
+            code = program.ended(process, "a SIGTERM during the move")
+            check(code == 0, f"a SIGTERM during the move ended the program with {code}")
+        else:
+            time.sleep(1)
+            check(not desktop.windows(QUESTION_CAPTION),
+                  "a click on the main window's Delete during the move asked to delete")
+            check(process.poll() is None, "the program ended by itself after the move")
+        check(read_bytes(program.path("Notes", "Default", "Index.txt")) == b"",
+              f"{during.__name__}: notes were left in the group's index")
+        check(os.listdir(program.path("Notes", "Default")) == ["Index.txt"],
+              f"{during.__name__}: files were left in the group's folder")
+        rows = read_bytes(program.path("Notes", "Work", "Index.txt")).decode().split("\r\n")
+        check(rows[-1] == "" and len(rows) == count + 1,
+              f"{during.__name__}: the target lists {len(rows) - 1} notes, not {count}")
+        moved = {}
+        for row in rows[:-1]:
+            number, title = row.split(":", 1)
+            moved[title] = read_bytes(program.path("Notes", "Work", number))
+        check(moved == bodies, f"{during.__name__}: the moved notes differ from the originals")
+        stop(process)
+
+
 CASES = {
     "first_start": (case_first_start, False),
     "add_note": (case_add_note, False),
@@ -1493,6 +1560,7 @@ CASES = {
     "screen_reader": (case_screen_reader, False),
     "sigterm_editor_saves": (case_sigterm_editor_saves, True),
     "session_end_saves": (case_session_end_saves, True),
+    "long_move": (case_long_move, False),
 }
 
 

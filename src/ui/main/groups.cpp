@@ -8,6 +8,7 @@
 #include "platform/uppercase.h"
 #include "store/helper.h"
 #include "ui/main/groupnames.h"
+#include "ui/main/longwork.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -122,5 +123,11 @@ void TQuilloryMF::RemoveGroup() {
     FillGroupMenu();
     lv1->selectionModel()->clear();
     FillTListView(true);
-    RemoveGroupFolder(removed);
+    LongWork work(this, QStringLiteral("Removing group"));
+    RemoveGroupFolder(removed, [&work, &removed](qsizetype done, qsizetype total) {
+        if (done == 0)
+            work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
+        else
+            work.tick();
+    });
 }

@@ -8,6 +8,7 @@
 #include "ui/editor/editorshow.h"
 #include "ui/main/accesskeys.h"
 #include "ui/main/imagelist.h"
+#include "ui/main/longwork.h"
 #include "ui/preferences/setting.h"
 
 #include <QDesktopServices>
@@ -138,6 +139,9 @@ void TQuilloryMF::RestoreWindow() {
 }
 
 void TQuilloryMF::ExitCommand() {
+    // A move or a delete cut off halfway would leave notes in both groups: the exit waits.
+    if (LongWork::putOff(this, [this] { ExitCommand(); }))
+        return;
     // A settings file that cannot be written is reported and the program stays, so that the
     // user can see to it and choose again. An open editor ends with the event loop, without
     // its close handling: the user chose to leave, not to save.
@@ -146,6 +150,8 @@ void TQuilloryMF::ExitCommand() {
 }
 
 void TQuilloryMF::endOnTermination() {
+    if (LongWork::putOff(this, [this] { endOnTermination(); }))
+        return;
     for (TForm2* editor : findChildren<TForm2*>())
         guardedWithoutUser([editor] { editor->saveBeforeEnd(); });
     guardedWithoutUser([this] { WriteSettings(); });

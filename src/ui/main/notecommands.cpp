@@ -7,12 +7,14 @@
 #include "store/helper.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/groupnames.h"
+#include "ui/main/longwork.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/rowremoval.h"
 #include "ui/main/selectednotes.h"
 
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +94,13 @@ SelectedNotes notesAt(const QList<int>& positions) {
         notes.add(position);
     return notes;
 }
+
+// Reading a body and laying it out in the editor takes about half a second per 8 MB of short
+// lines on a small machine, most of it in the editor, in one step that cannot be counted.
+bool isLargeBody(const QString& group, const QString& id) {
+    constexpr qint64 kLargeBody = 4 * 1024 * 1024;
+    return QFileInfo(nativePath(noteBodyPath(group, id))).size() >= kLargeBody;
+}
 } // namespace
 
 QList<int> TQuilloryMF::selectedRowsTopFirst() const {
@@ -134,7 +143,11 @@ void TQuilloryMF::ViewNote() {
     const QStringList note = Notes.at(NotePosition(CurrentNumber));
     editor.noteId = note[0];
     editor.noteTitle = note[1];
+    LongWork opening(this, QStringLiteral("Opening note"));
+    if (isLargeBody(ActiveGroupName(), note[0]))
+        opening.showWaitCursor();
     editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
+    opening.finish();
     runEditor(editor);
 }
 
@@ -147,6 +160,7 @@ void TQuilloryMF::DeleteNote() {
         return;
     const QString group = ActiveGroupName();
     const int count = int(ShownNotes.size());
+    LongWork work(this, QStringLiteral("Deleting notes"));
     Processed processed;
     for (int row : rows) {
         CurrentNumber = count - row;
@@ -161,10 +175,13 @@ void TQuilloryMF::DeleteNote() {
     // the index has: after a failed write the list still matches Notes and the disk.
     NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
     QList<Unfinished> kept;
-    for (int position : unlistedIn(remaining.notes, processed.notePositions)) {
+    const QList<int> unlisted = unlistedIn(remaining.notes, processed.notePositions);
+    work.stage(QStringLiteral("Deleting notes"), unlisted.size());
+    for (int position : unlisted) {
         QString reason;
         if (!DeleteNoteBody(group, Notes.id(position).toString(), &reason))
             kept.append({position, reason});
+        work.tick();
     }
     // A note whose body could not go stays listed, and stays selected.
     if (!kept.isEmpty()) {
@@ -172,6 +189,7 @@ void TQuilloryMF::DeleteNote() {
         remaining = withoutProcessed(processed);
         NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
     }
+    work.finish();
     const SelectedNotes stillSelected = notesAt(positionsOf(kept));
     const QString report = unfinishedText(QStringLiteral("Could not delete"), kept);
     Notes = remaining.notes;
@@ -199,6 +217,8 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     for (int row : rows)
         sourcePaths.append(noteBodyPath(source, Notes.id(NotePosition(count - row)).toString()));
 
+    LongWork work(this, QStringLiteral("Moving notes"));
+    work.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), rows.size());
     Processed processed;
     QList<Unfinished> unfinished;
     QStringList copies;
@@ -216,6 +236,7 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
         } else {
             unfinished.append({position, reason});
         }
+        work.tick();
     }
     const Remaining remaining = withoutProcessed(processed);
     // The copies are listed in the target before the source lets go of the notes, and the
@@ -234,11 +255,15 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
         throw;
     }
     NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
-    for (int position : unlistedIn(remaining.notes, processed.notePositions)) {
+    const QList<int> moved = unlistedIn(remaining.notes, processed.notePositions);
+    work.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source), moved.size());
+    for (int position : moved) {
         QString reason;
         if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
             unfinished.append({position, QStringLiteral("moved, but %1").arg(reason)});
+        work.tick();
     }
+    work.finish();
     const SelectedNotes notMoved = notesAt(positionsOf(unfinished));
     const QString report = unfinishedText(QStringLiteral("Could not move"), unfinished);
     Notes = remaining.notes;

@@ -4,6 +4,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "store/helper.h"
+#include "ui/main/longwork.h"
 #include "ui/main/selectednotes.h"
 #include "ui/main/storewatcher.h"
 
@@ -43,6 +44,10 @@ void TQuilloryMF::reloadNotesKeepingView() {
 }
 
 void TQuilloryMF::runCommand(const std::function<void()>& body) {
+    // A command that comes while another works through its notes (the tray menu, a screen
+    // reader) runs once that one is done.
+    if (LongWork::putOff(this, [this, body] { runCommand(body); }))
+        return;
     guarded(this, [&] {
         try {
             body();
@@ -76,6 +81,8 @@ void TQuilloryMF::tellReloaded(StoreChange change) {
 }
 
 void TQuilloryMF::storeChanged() {
+    if (LongWork::putOff(this, [this] { storeChanged(); }))
+        return;
     // A command or a dialog is running: the lists must not change under it.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         storeWatcher->tellLater();
