@@ -20,6 +20,7 @@ private slots:
     void indexThatIsAFolder();
     void hugeLine();
     void largeIndexRoundTrip();
+    void rowsOfEveryLength();
     void breaksAcrossReadPieces_data();
     void breaksAcrossReadPieces();
     void nextNoteId_data();
@@ -200,6 +201,29 @@ void TestIndexFiles::largeIndexRoundTrip() {
     WriteNotesIndex("Work", rows);
     QCOMPARE(folder.read("Notes/Work/Index.txt"), expected);
     QCOMPARE(ReadNotesIndex("Work"), rows);
+}
+
+// ASCII rows are narrowed sixteen and eight units at a time: every length, with a character
+// outside ASCII (or a lone surrogate) at every place, writes the bytes of its UTF-8.
+void TestIndexFiles::rowsOfEveryLength() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Notes/Work"));
+    NArray rows;
+    QByteArray expected;
+    int id = 0;
+    for (int length = 0; length <= 40; ++length) {
+        for (int at = -1; at < length; ++at) {
+            for (const QChar odd : {QChar(0xE9), QChar(0x80), QChar(0xD800)}) {
+                QString title(length, 'a');
+                if (at >= 0)
+                    title[at] = odd;
+                rows.append({QString::number(++id), title});
+                expected += QByteArray::number(id) + ':' + title.toUtf8() + "\r\n";
+            }
+        }
+    }
+    WriteNotesIndex("Work", rows);
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), expected);
 }
 
 void TestIndexFiles::breaksAcrossReadPieces_data() {

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
@@ -87,6 +91,38 @@ void appendRow(NArray& rows, QStringView line) {
         rows.append(line.first(at), line.sliced(at + 1));
 }
 
+// Narrows ASCII text into out, one byte a unit, and tells whether it was all ASCII (else out
+// holds garbage). Sixteen units at a time where SSE2 is there.
+bool narrowAscii(QStringView text, char* out) {
+    const char16_t* in = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    char16_t seen = 0;
+#ifdef __SSE2__
+    __m128i seenWide = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        seenWide = _mm_or_si128(seenWide, _mm_or_si128(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        seenWide = _mm_or_si128(seenWide, units);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(units, _mm_setzero_si128()));
+    }
+    const __m128i outside = _mm_and_si128(seenWide, _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < size; ++i) {
+        seen |= in[i];
+        out[i] = char(in[i]);
+    }
+    return seen < 0x80;
+}
+
 // Encodes the lines of an index file as UTF-8 into a buffer that goes to the file whenever it
 // is full, so that writing a large index needs no copy of it in memory.
 class IndexWriter {
@@ -120,6 +156,28 @@ public:
         const QByteArray utf8 = text.toUtf8();
         std::memcpy(out, utf8.constData(), size_t(utf8.size()));
         used += utf8.size();
+    }
+
+    // Appends a note row's line: id, ':', title, CR LF. A row of ASCII, as most are, is
+    // narrowed straight into the buffer; any other row is encoded field by field.
+    void row(QStringView id, QStringView title) {
+        const qsizetype length = id.size() + title.size() + 3;
+        if (length > kSize - used)
+            flush();
+        if (length <= kSize - used) {
+            char* out = buffer.data() + used;
+            if (narrowAscii(id, out) && narrowAscii(title, out + id.size() + 1)) {
+                out[id.size()] = ':';
+                out[length - 2] = '\r';
+                out[length - 1] = '\n';
+                used += length;
+                return;
+            }
+        }
+        field(id);
+        separator(':');
+        field(title);
+        lineEnd();
     }
 
     void separator(char c) {
@@ -209,12 +267,8 @@ FileStamp WriteNotesIndex(const QString& group, const NArray& rows, const FileSt
     refuseIfChanged(path, expected);
     writeFileSafely(path, [&](const PutBytes& put) {
         IndexWriter out(put);
-        for (qsizetype row = 0; row < rows.size(); ++row) {
-            out.field(rows.id(row));
-            out.separator(':');
-            out.field(rows.title(row));
-            out.lineEnd();
-        }
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            out.row(rows.id(row), rows.title(row));
         out.flush();
     });
     return fileStamp(path);
