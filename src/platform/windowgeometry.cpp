@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,6 +13,8 @@
 
 namespace {
 constexpr int kFar = QWIDGETSIZE_MAX;
+// How long a window manager takes to settle a change of state, as seen on X11.
+constexpr int kSettleMilliseconds = 150;
 
 // The frame of the last window seen on screen in its normal state: the best guess for the next
 // window until its own frame is known, since one window manager frames them alike.
@@ -59,21 +62,41 @@ private:
         }
     }
 
-    void follow() {
+    bool isOnScreenNormal() const {
         const Qt::WindowStates other =
             Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-        if (!m_window->isVisible() || (m_window->windowState() & other) || !m_handle ||
-            !m_handle->isExposed())
+        return m_window->isVisible() && !(m_window->windowState() & other) && m_handle &&
+               m_handle->isExposed();
+    }
+
+    bool frameMovedAroundPlacement() const {
+        return m_handle->frameMargins() != m_appliedFrame &&
+               m_window->geometry() == m_appliedClient;
+    }
+
+    void follow() {
+        if (!isOnScreenNormal())
             return;
         const QMargins frame = m_handle->frameMargins();
         // The first time on screen in the normal state (a window that opened maximized comes
-        // here when the user restores it), and when the frame changes around the geometry
-        // given last (the window manager may tell the frame of a new state late): the
-        // placement with the frame as it is.
-        if (!m_framed || (frame != m_appliedFrame && m_window->geometry() == m_appliedClient)) {
+        // here when the user restores it): the placement with the frame as it is.
+        if (!m_framed) {
             m_framed = true;
             g_knownFrame = frame;
             apply(frame);
+            return;
+        }
+        // The window manager may tell the frame of a new state late. A window passing through
+        // the normal state on its way to another (shown maximized from the tray, say) must not
+        // be given its normal geometry, which would take it out of that state: the frame is
+        // looked at again once the states have settled.
+        if (frameMovedAroundPlacement()) {
+            QTimer::singleShot(kSettleMilliseconds, this, [this] {
+                if (isOnScreenNormal() && frameMovedAroundPlacement()) {
+                    g_knownFrame = m_handle->frameMargins();
+                    apply(g_knownFrame);
+                }
+            });
             return;
         }
         m_normal = m_window->geometry().marginsAdded(frame);
