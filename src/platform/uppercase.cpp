@@ -82,11 +82,7 @@ UpperCasedNeedle::UpperCasedNeedle(QStringView upperNeedle)
 bool UpperCasedNeedle::isIn(QStringView text) const {
     if (m_needle.isEmpty())
         return true;
-#ifdef __SSE2__
-    if (m_asciiFirst != 0)
-        return isInAsciiText(text);
-#endif
-    return isInAnyText(text);
+    return m_asciiFirst != 0 ? isInAsciiText(text) : isInAnyText(text);
 }
 
 bool UpperCasedNeedle::isInAnyText(QStringView text) const {

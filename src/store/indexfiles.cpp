@@ -141,15 +141,8 @@ public:
             put(text.toUtf8());
             return;
         }
-        // Most titles are ASCII: narrowed in a loop the compiler vectorises, checked once.
-        const char16_t* in = text.utf16();
         char* out = buffer.data() + used;
-        char16_t seen = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            seen |= in[i];
-            out[i] = char(in[i]);
-        }
-        if (seen < 0x80) {
+        if (narrowAscii(text, out)) {
             used += text.size();
             return;
         }

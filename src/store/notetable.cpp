@@ -32,7 +32,7 @@ void NArray::reserve(qsizetype rows, qsizetype characters) {
     d->text.reserve(characters);
 }
 
-void NArray::append(QStringView id, QStringView title) {
+template <typename Text> void NArray::appendFields(Text id, Text title) {
     Q_ASSERT(!d->notes);
     Data* data = d.data();
     data->rows.append({data->text.size(), int(id.size()), int(title.size())});
@@ -40,12 +40,12 @@ void NArray::append(QStringView id, QStringView title) {
     data->text.append(title);
 }
 
+void NArray::append(QStringView id, QStringView title) {
+    appendFields(id, title);
+}
+
 void NArray::append(QLatin1StringView id, QLatin1StringView title) {
-    Q_ASSERT(!d->notes);
-    Data* data = d.data();
-    data->rows.append({data->text.size(), int(id.size()), int(title.size())});
-    data->text.append(id);
-    data->text.append(title);
+    appendFields(id, title);
 }
 
 void NArray::setTitle(qsizetype row, QStringView title) {

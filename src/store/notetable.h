@@ -79,6 +79,8 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    template <typename Text> void appendFields(Text id, Text title);
+
     struct Row {
         qsizetype start; // of the id in text; the title follows it
         int idLength;
