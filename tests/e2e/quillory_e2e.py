@@ -1564,12 +1564,27 @@ CASES = {
 }
 
 
+def load_case_modules():
+    """Adds the cases of every cases_*.py beside this file. Each such module imports its helpers
+    from this one (`from quillory_e2e import *`) and defines a dict CASES of its own."""
+    sys.modules.setdefault("quillory_e2e", sys.modules[__name__])
+    folder = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, folder)
+    for file in sorted(os.listdir(folder)):
+        if file.startswith("cases_") and file.endswith(".py"):
+            module = __import__(file[:-3])
+            for name, entry in module.CASES.items():
+                check(name not in CASES, f"the case {name} is defined twice")
+                CASES[name] = entry
+
+
 def missing_tools():
     return [f"{tool} (Debian package {package})" for tool, package in TOOLS.items()
             if shutil.which(tool) is None]
 
 
 def main(argv):
+    load_case_modules()
     if len(argv) in (2, 3) and argv[-1] == "list":
         print("\n".join(CASES))
         return 0
