@@ -29,6 +29,29 @@ def case_new_note_keeps_selection(desktop, program):
                == ["1", "3", "4", "Index.txt"])
 
 
+def case_size_without_stored_size(desktop, program):
+    """A window that is to remember its size, with none stored yet, opens at its design size
+    and stores its outer size when it closes."""
+    for kind in ("main", "editor"):
+        _, options, _ = REMEMBERED[kind]
+        sizes = {}
+        for settings in ([], ["[General]", f"{options[0]}=1"]):
+            program.reset(settings)
+            windows = WindowOfKind(desktop, program, kind)
+            window = windows.open()
+            outer = desktop.settled_outer_geometry(window)
+            sizes[bool(settings)] = desktop.geometry(window)[2:]
+            windows.close()
+            stored = remembered_geometry(program, kind)
+            windows.end()
+        check(sizes[True] == sizes[False],
+              f"the {kind} window remembering its size opens at {sizes[True]}, "
+              f"not at its design size {sizes[False]}")
+        check(stored[2:4] == outer[2:], f"the {kind} window stored the size {stored[2:4]}, "
+              f"not its outer size {outer[2:]}")
+
+
 CASES = {
     "new_note_keeps_selection": (case_new_note_keeps_selection, False),
+    "size_without_stored_size": (case_size_without_stored_size, False),
 }
