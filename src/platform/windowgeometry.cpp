@@ -173,6 +173,9 @@ void placeWindow(QWidget* window, const Placement& placement) {
 
 WindowGeometry outerGeometry(const QWidget* window) {
     const WindowPlacement* placement = placementOf(window);
-    const QRect outer = placement ? placement->normalGeometry() : window->frameGeometry();
+    const bool shownMaximized =
+        window->isMaximized() && window->isVisible() && !window->isMinimized();
+    const QRect outer =
+        placement && !shownMaximized ? placement->normalGeometry() : window->frameGeometry();
     return {outer.left(), outer.top(), outer.width(), outer.height(), window->isMaximized()};
 }

@@ -30,6 +30,7 @@ Placement rememberedPlacement(const RememberedGeometry& remembered);
 // the user's moves and resizes.
 void placeWindow(QWidget* window, const Placement& placement);
 
-// A window's outer geometry in its normal state (as placed, or as the user left it, also while
-// it is maximized or hidden) and whether it is maximized.
+// A window's outer geometry and whether it is maximized: a maximized window on screen gives its
+// maximized geometry; a hidden or minimized window, whose geometry then says nothing, gives its
+// normal geometry as last placed or left by the user.
 WindowGeometry outerGeometry(const QWidget* window);
