@@ -1,6 +1,10 @@
-"""Cases of the notes list and the settings file on the real program."""
+"""Cases of the notes list and the settings file on the real program: the selection across a
+new note, the exit commands when the settings cannot be written, and the size of a window that
+is to remember its size but has none stored yet."""
 
 from quillory_e2e import *
+
+ERROR_CAPTION = r"^Quillory$"
 
 
 def case_new_note_keeps_selection(desktop, program):
@@ -29,6 +33,31 @@ def case_new_note_keeps_selection(desktop, program):
                == ["1", "3", "4", "Index.txt"])
 
 
+def immutable(desktop, path, on):
+    desktop.run(["chattr", "+i" if on else "-i", path], check_status=True)
+
+
+def case_exit_read_only_settings(desktop, program):
+    """With a settings file that cannot be written (immutable, as on a write-protected stick),
+    each exit command shows the failed write once and ends the program."""
+    settings = program.path("Quillory.ini")
+    for command in (toolbar_quit, file_exit, tray_exit):
+        what = command.__name__
+        program.reset(["[General]", "MinimizeST=1"])
+        before = read_bytes(settings)
+        process, window = program.start_shown()
+        immutable(desktop, settings, True)
+        try:
+            command(desktop, program, window)
+            desktop.wait_active(ERROR_CAPTION, f"the error box of {what}")
+            desktop.key("Return")
+            code = program.ended(process, f"{what} and the error box's OK")
+        finally:
+            immutable(desktop, settings, False)
+        check(code == 0, f"{what} ended the program with {code}")
+        check(read_bytes(settings) == before, f"{what} changed the immutable settings file")
+
+
 def case_size_without_stored_size(desktop, program):
     """A window that is to remember its size, with none stored yet, opens at its design size
     and stores its outer size when it closes."""
@@ -53,5 +82,6 @@ def case_size_without_stored_size(desktop, program):
 
 CASES = {
     "new_note_keeps_selection": (case_new_note_keeps_selection, False),
+    "exit_read_only_settings": (case_exit_read_only_settings, True),
     "size_without_stored_size": (case_size_without_stored_size, False),
 }

@@ -1257,23 +1257,27 @@ def settings_written(program, what):
     check(b"MWidth=" in written, f"the settings were not written {what}: {written!r}")
 
 
+# The exit commands, given the main window on screen.
+def toolbar_quit(desktop, program, window):
+    desktop.click_at(window, *desktop.toolbar_buttons(window, QUIT_BUTTON + 1)[QUIT_BUTTON])
+
+
+def file_exit(desktop, program, window):
+    desktop.key("alt+f")
+    time.sleep(0.3)
+    desktop.key("x")
+
+
+def tray_exit(desktop, program, window):
+    desktop.open_tray_menu(minimize_to_tray(desktop, program, window))
+    desktop.key(*TRAY_EXIT)
+
+
 def case_exit_commands(desktop, program):
     """With MinimizeST the toolbar's Quit, File > Exit and the tray's Exit end the program and
     write the settings; the tray menu opens and its Exit ends the program while an editor is
     open, without a question and without saving."""
-    def toolbar_quit(window):
-        desktop.click_at(window, *desktop.toolbar_buttons(window, QUIT_BUTTON + 1)[QUIT_BUTTON])
-
-    def file_exit(window):
-        desktop.key("alt+f")
-        time.sleep(0.3)
-        desktop.key("x")
-
-    def tray_exit(window):
-        desktop.open_tray_menu(minimize_to_tray(desktop, program, window))
-        desktop.key(*TRAY_EXIT)
-
-    def tray_exit_from_editor(window):
+    def tray_exit_from_editor(desktop, program, window):
         icon = minimize_to_tray(desktop, program, window)
         desktop.open_tray_menu(icon)
         desktop.key(*TRAY_ADD_NOTE)
@@ -1288,7 +1292,7 @@ def case_exit_commands(desktop, program):
         what = f"{command.__name__} with AutoSave={auto_save}"
         program.reset(["[General]", "MinimizeST=1", "[Editor]", f"AutoSave={auto_save}"])
         process, window = program.start_shown()
-        command(window)
+        command(desktop, program, window)
         code = program.ended(process, what)
         check(code == 0, f"{what} ended the program with {code}")
         settings_written(program, f"by {what}")
