@@ -1,4 +1,5 @@
 #include "platform/failure.h"
+#include "platform/lines.h"
 #include "store/helper.h"
 #include "testfolder.h"
 
@@ -23,6 +24,10 @@ private slots:
     void rowsOfEveryLength();
     void breaksAcrossReadPieces_data();
     void breaksAcrossReadPieces();
+    void piecesOfEverySize();
+    void longLineInTinyPieces();
+    void lineTooLong_data();
+    void lineTooLong();
     void nextNoteId_data();
     void nextNoteId();
     void nextNoteIdRefusesNonNumbers_data();
@@ -255,6 +260,68 @@ void TestIndexFiles::breaksAcrossReadPieces() {
     QCOMPARE(rows[0][1].size(), piece - 2 - around.size() + (around == "\xC3" ? 1 : 0));
     for (qsizetype i = 0; i < titles.size(); ++i)
         QCOMPARE(rows[i + 1][1], titles[i]);
+}
+
+namespace {
+// The lines LinesInPieces gives for the text cut into pieces of the given size.
+QList<QByteArray> linesInPieces(QByteArrayView text, qsizetype pieceSize, qsizetype longest) {
+    QList<QByteArray> lines;
+    LinesInPieces splitter([&](QByteArrayView line) { lines.append(line.toByteArray()); }, longest);
+    for (qsizetype at = 0; at < text.size(); at += pieceSize)
+        splitter.add(text.sliced(at, std::min(pieceSize, text.size() - at)));
+    splitter.finish();
+    return lines;
+}
+} // namespace
+
+// However the pieces cut the text, its lines are those of the whole.
+void TestIndexFiles::piecesOfEverySize() {
+    const QByteArray text = "a\r\nbb\rc\n\n\r\r\nddd\r\r\n\re";
+    QList<QByteArray> whole;
+    forEachLine(QByteArrayView(text),
+                [&](QByteArrayView line) { whole.append(line.toByteArray()); });
+    QCOMPARE(whole, QList<QByteArray>({"a", "bb", "c", "", "", "", "ddd", "", "", "e"}));
+    for (qsizetype size = 1; size <= text.size(); ++size)
+        QCOMPARE(linesInPieces(text, size, text.size()), whole);
+}
+
+// A long line that comes a byte at a time is gathered in time linear in its length: were the
+// gathered bytes searched again for each piece, the 16 MB would take hours.
+void TestIndexFiles::longLineInTinyPieces() {
+    const QByteArray longLine(16 * 1024 * 1024, 'x');
+    const QList<QByteArray> lines = linesInPieces("a\r" + longLine + "\r\nb", 1, longLine.size());
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], "a");
+    QVERIFY(lines[1] == longLine);
+    QCOMPARE(lines[2], "b");
+}
+
+void TestIndexFiles::lineTooLong_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<bool>("refused"); // with lines of at most 8 bytes
+    QTest::newRow("8, one piece") << QByteArray("12345678\r\nx") << 100 << false;
+    QTest::newRow("9, one piece") << QByteArray("x\n123456789\r\nx") << 100 << true;
+    QTest::newRow("8, CR waiting") << QByteArray("12345678\r") << 9 << false;
+    QTest::newRow("8 across pieces") << QByteArray("12345678\n") << 3 << false;
+    QTest::newRow("9 across pieces") << QByteArray("123456789\n") << 5 << true;
+    QTest::newRow("9 waiting for a break") << QByteArray("123456789") << 3 << true;
+    QTest::newRow("9 at the end") << QByteArray("x\n123456789") << 100 << true;
+}
+
+// The piece splitter refuses a line longer than it may take, also before the line has ended,
+// so that a line of gigabytes is never gathered whole.
+void TestIndexFiles::lineTooLong() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, pieceSize);
+    QFETCH(bool, refused);
+    bool thrown = false;
+    try {
+        linesInPieces(text, pieceSize, 8);
+    } catch (const LineTooLong&) {
+        thrown = true;
+    }
+    QCOMPARE(thrown, refused);
 }
 
 void TestIndexFiles::nextNoteId_data() {
