@@ -346,16 +346,40 @@ void TestIndexFiles::nextNoteId() {
 
 void TestIndexFiles::nextNoteIdRefusesNonNumbers_data() {
     QTest::addColumn<QString>("lastId");
-    QTest::newRow("letters") << "abc";
-    QTest::newRow("empty") << "";
-    QTest::newRow("negative") << "-5";
-    QTest::newRow("path") << "../../x";
-    QTest::newRow("too large") << "18446744073709551615";
+    QTest::addColumn<QString>("reason");
+    const QString notANumber = "is not a number";
+    const QString tooLarge = "is too large for another to follow it: note ids go up to "
+                             "18446744073709551615";
+    QTest::newRow("letters") << "abc"
+                             << "\"abc\", " + notANumber;
+    QTest::newRow("empty") << ""
+                           << "\"\", " + notANumber;
+    QTest::newRow("negative") << "-5"
+                              << "\"-5\", " + notANumber;
+    QTest::newRow("path") << "../../x"
+                          << "\"../../x\", " + notANumber;
+    QTest::newRow("the largest") << "18446744073709551615"
+                                 << "\"18446744073709551615\", " + tooLarge;
+    QTest::newRow("beyond 64 bits") << "18446744073709551616"
+                                    << "\"18446744073709551616\", " + tooLarge;
+    QTest::newRow("100,000 nines")
+        << QString(100000, '9')
+        << "\"999999999999999999999999...\" (100000 characters), " + tooLarge;
+    QTest::newRow("long and not a number")
+        << QString(100000, 'x')
+        << "\"xxxxxxxxxxxxxxxxxxxxxxxx...\" (100000 characters), " + notANumber;
 }
 
 void TestIndexFiles::nextNoteIdRefusesNonNumbers() {
     QFETCH(QString, lastId);
-    QVERIFY_THROWS_EXCEPTION(Failure, NextNoteId({{"1", "a"}, {lastId, "b"}}));
+    QFETCH(QString, reason);
+    try {
+        NextNoteId({{"1", "a"}, {lastId, "b"}});
+        QFAIL("an id followed the last one");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.text(),
+                 "Cannot give the note a new id: the last note id, " + reason + ".");
+    }
 }
 
 void TestIndexFiles::deletedIdsComeBack() {
