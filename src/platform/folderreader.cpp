@@ -1,0 +1,107 @@
+#include "platform/folderreader.h"
+
+#ifdef Q_OS_WIN
+#include "platform/failure.h"
+#include "platform/plainfile.h"
+#else
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#ifdef Q_OS_WIN
+
+FolderReader::FolderReader(const QString& folder) : m_folder(folder) {}
+
+FolderReader::~FolderReader() = default;
+
+bool FolderReader::open(const QString& name) {
+    close();
+    const QString path = m_folder + QLatin1Char('/') + name;
+    try {
+        if (!isPlainFile(QStringLiteral("read"), path))
+            return false;
+    } catch (const Failure&) {
+        return false;
+    }
+    m_file.setFileName(path);
+    return m_file.open(QIODevice::ReadOnly);
+}
+
+qsizetype FolderReader::read(char* data, qsizetype size) {
+    qsizetype done = 0;
+    while (done < size) {
+        const qint64 got = m_file.read(data + done, size - done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void FolderReader::close() {
+    m_file.close();
+}
+
+#else
+
+FolderReader::FolderReader(const QString& folder)
+    : m_folder(::open(QFile::encodeName(folder).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+
+FolderReader::~FolderReader() {
+    close();
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool FolderReader::open(const QString& name) {
+    close();
+    if (m_folder < 0)
+        return false;
+    const QByteArray file = QFile::encodeName(name);
+    // Looked at before it is opened, since opening a device may already do something; and
+    // looked at again once open, since something else may stand there by then.
+    struct stat info;
+    if (::fstatat(m_folder, file.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    m_file = ::openat(m_folder, file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_file < 0)
+        return false;
+    if (::fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+qsizetype FolderReader::read(char* data, qsizetype size) {
+    if (m_file < 0)
+        return -1;
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(m_file, data + done, size_t(size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void FolderReader::close() {
+    if (m_file >= 0)
+        ::close(m_file);
+    m_file = -1;
+}
+
+#endif

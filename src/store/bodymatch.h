@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+class FolderReader;
+class Utf8Needle;
+
+// How much of a note body is read at a time: a body of any size is searched in this much
+// memory, and most bodies in one read.
+constexpr qsizetype kBodyPiece = 64 * 1024;
+
+// Whether the body file of the note with this id, in the folder the reader reads, holds the
+// needle: the text after its byte-order mark, upper-cased one character to one, line breaks as
+// stored. A body that cannot be read (missing, no plain file, not UTF-8) holds nothing, and so
+// does an id that is no note id. window is room the caller keeps from note to note; pieceSize
+// (at least 4 bytes) is how much is read at a time.
+bool bodyHolds(FolderReader& folder, QStringView id, const Utf8Needle& needle, QByteArray& window,
+               qsizetype pieceSize = kBodyPiece);
