@@ -1,5 +1,6 @@
 // The note list's keys and selection, driven by real key events.
 #include "editorrun.h"
+#include "focusedwindow.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
@@ -26,15 +27,6 @@ void writeFruit(const TestFolder& folder) {
     folder.write("Notes/Default/Index.txt", index);
 }
 
-// A window on screen with the focus in the list, as after a start.
-void showFocused(TQuilloryMF& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.lv1->setFocus();
-    QTRY_VERIFY(window.lv1->hasFocus());
-}
-
 // Presses keys written like "Down", "Shift+End", "Ctrl+Home" on a widget.
 void press(QWidget* widget, const QString& keys) {
     for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
@@ -44,12 +36,6 @@ void press(QWidget* widget, const QString& keys) {
     }
 }
 
-QStringList selectedTitles(const TQuilloryMF& window) {
-    QStringList titles;
-    for (int row : selectedRows(window))
-        titles.append(window.lv1->model()->index(row, 1).data().toString());
-    return titles;
-}
 } // namespace
 
 class TestListKeys : public QObject {

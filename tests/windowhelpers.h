@@ -34,6 +34,14 @@ inline QList<int> selectedRows(const TQuilloryMF& window) {
     return rows;
 }
 
+// The titles of the selected rows, top first.
+inline QStringList selectedTitles(const TQuilloryMF& window) {
+    QStringList titles;
+    for (int row : selectedRows(window))
+        titles.append(window.lv1->model()->index(row, 1).data().toString());
+    return titles;
+}
+
 // A root index naming the groups, each with its folder.
 inline void writeGroups(const TestFolder& folder, const QStringList& groups) {
     QByteArray index;

@@ -19,6 +19,11 @@ QIcon il1Image(int index) {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(files.value(index)));
 }
 
+QIcon textSearchImage() {
+    registerResources();
+    return QIcon(QStringLiteral(":/icons/searchtext.svg"));
+}
+
 QIcon programIcon() {
     registerResources();
     return QIcon(QStringLiteral(":/icons/quillory.svg"));

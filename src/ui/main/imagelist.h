@@ -6,5 +6,9 @@
 // 5 add group, 6 remove group, 7 search, 8 clear search, 10 quit.
 QIcon il1Image(int index);
 
+// The search box's sign that it searches the notes' text as well: a page under a magnifying
+// glass.
+QIcon textSearchImage();
+
 // The program's icon, on the window and in the tray.
 QIcon programIcon();

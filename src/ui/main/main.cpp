@@ -10,6 +10,7 @@
 #include "ui/main/notelistmodel.h"
 #include "ui/main/notelistview.h"
 #include "ui/main/storewatcher.h"
+#include "ui/main/textsearchmode.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -37,11 +38,14 @@ QFont pixelFont(const QString& family, int pixels) {
     return font;
 }
 
+// A key without modifiers. The keypad's Enter and Del are the same keys to the user.
+bool isPlainKey(const QKeyEvent* key, int code) {
+    return key->key() == code && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool isMenuKey(const QKeyEvent* key) {
-    // The keypad's Enter and Del are the same keys to the user.
-    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter);
+    return isPlainKey(key, Qt::Key_Delete) || isPlainKey(key, Qt::Key_Return) ||
+           isPlainKey(key, Qt::Key_Enter);
 }
 } // namespace
 
@@ -50,6 +54,7 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(programIcon());
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
     buildLayout();
+    buildTextSearchKey();
     buildMainMenu();
     buildPopupMenus();
     buildTray();
@@ -252,6 +257,11 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::KeyPress:
+        if ((watched == btn12 || watched == lv1) && btn12TextMode->isOn() &&
+            isPlainKey(static_cast<QKeyEvent*>(event), Qt::Key_Escape)) {
+            runCommand([this] { btn12RightButtonClick(); });
+            return true;
+        }
         if (watched == lv1) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (lv1KeyDown(key->key(), key->modifiers()))

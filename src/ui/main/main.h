@@ -11,6 +11,7 @@ class QTableView;
 class QToolButton;
 class NoteListModel;
 class StoreWatcher;
+class TextSearchMode;
 class TForm2;
 
 // The main window: the toolbar and search box at the top, the active group's notes in the
@@ -95,6 +96,7 @@ public:
     QToolButton* btn14 = nullptr; // Quit
     QLineEdit* btn12 = nullptr;   // search box
     QAction* btn12Button = nullptr;
+    TextSearchMode* btn12TextMode = nullptr; // the search box's "titles and text"
     QWidget* pnl2 = nullptr;
     QTableView* lv1 = nullptr;
     NoteListModel* lv1Model = nullptr;
@@ -144,6 +146,9 @@ private:
     void lv1MouseDown(Qt::MouseButton button);
     void btn12Change();
     void btn12RightButtonClick();
+    // Ctrl+Shift+F: the search box switches between "titles" and "titles and text".
+    void buildTextSearchKey();
+    void switchSearchMode();
     void setSearchButtonImage(int index);
     void setListCount();
     void showStatusLine();

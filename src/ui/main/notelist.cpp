@@ -5,6 +5,7 @@
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/selectednotes.h"
+#include "ui/main/textsearchmode.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -14,7 +15,10 @@
 
 void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
     const SelectedNotes marked = selectedNotes(lv1);
+    const bool textSearchRuns = btn12TextMode->isRunning();
     Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
+    // A text search finds positions in the notes it started with.
+    btn12TextMode->stop();
     // The rows no longer show what the selection marked: nothing may read it until it is
     // marked again.
     lv1->selectionModel()->clear();
@@ -27,6 +31,10 @@ void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
     }
     setListCount();
     selectNotes(lv1, marked);
+    // Its rows found so far stay, as a finished search's do, until it has looked through the
+    // reloaded notes afresh.
+    if (textSearchRuns && !btn12->text().isEmpty())
+        btn12Change();
 }
 
 void TQuilloryMF::setListCount() {
@@ -39,9 +47,13 @@ void TQuilloryMF::btn12Change() {
     const SelectedNotes marked = selectedNotes(lv1);
     const QString text = btn12->text();
     if (text.isEmpty()) {
+        btn12TextMode->stop();
         setSearchButtonImage(7);
         ShownNotes = Notes;
         SearchActive = false;
+    } else if (btn12TextMode->isOn()) {
+        setSearchButtonImage(8);
+        btn12TextMode->start(text, marked);
     } else {
         setSearchButtonImage(8);
         const QString wanted = upperCaseCharwise(text);
@@ -62,8 +74,27 @@ void TQuilloryMF::btn12Change() {
 }
 
 void TQuilloryMF::btn12RightButtonClick() {
+    // The button leaves the text search as well, as Esc does.
+    btn12TextMode->setOn(false);
     btn12->setText(QString());
     setSearchButtonImage(7);
+}
+
+void TQuilloryMF::buildTextSearchKey() {
+    btn12TextMode = new TextSearchMode(btn12, lv1, [this] { setListCount(); });
+    auto* textSearchKey = new QAction(this);
+    textSearchKey->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    addAction(textSearchKey);
+    connect(textSearchKey, &QAction::triggered, this, command(&TQuilloryMF::switchSearchMode));
+    connect(btn12TextMode->image(), &QAction::triggered, this,
+            command(&TQuilloryMF::switchSearchMode));
+}
+
+void TQuilloryMF::switchSearchMode() {
+    btn12TextMode->setOn(!btn12TextMode->isOn());
+    btn12->setFocus(Qt::ShortcutFocusReason);
+    if (!btn12->text().isEmpty())
+        btn12Change();
 }
 
 void TQuilloryMF::setSearchButtonImage(int index) {

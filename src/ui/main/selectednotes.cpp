@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 int shownCount() {
@@ -36,6 +37,21 @@ int rowOfPosition(int position) {
 QString key(const QString& id, const QString& title) {
     return id + QLatin1Char('\n') + title;
 }
+
+// Whole rows of the list, runs of neighbouring rows as one range.
+QItemSelection wholeRows(const QAbstractItemModel* model, QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    const int lastColumn = model->columnCount() - 1;
+    QItemSelection selection;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i;
+        while (end + 1 < rows.size() && rows[end + 1] <= rows[end] + 1)
+            ++end;
+        selection.select(model->index(rows[i], 0), model->index(rows[end], lastColumn));
+        i = end + 1;
+    }
+    return selection;
+}
 } // namespace
 
 SelectedNotes::Note SelectedNotes::noteAt(int position) {
@@ -45,6 +61,12 @@ SelectedNotes::Note SelectedNotes::noteAt(int position) {
 void SelectedNotes::add(int position) {
     if (position >= 0 && position < Notes.size())
         m_notes.append(noteAt(position));
+}
+
+void SelectedNotes::include(const SelectedNotes& other) {
+    m_notes.append(other.m_notes);
+    if (m_current.position < 0)
+        m_current = other.m_current;
 }
 
 SelectedNotes selectedNotes(const QTableView* list) {
@@ -99,7 +121,6 @@ void selectNotes(QTableView* list, const SelectedNotes& notes) {
 
     QItemSelectionModel* selectionModel = list->selectionModel();
     const QAbstractItemModel* model = list->model();
-    const int lastColumn = model->columnCount() - 1;
     QList<int> rows;
     const qsizetype selectedCount = notes.m_notes.size();
     for (qsizetype i = 0; i < selectedCount; ++i) {
@@ -107,19 +128,37 @@ void selectNotes(QTableView* list, const SelectedNotes& notes) {
         if (row >= 0)
             rows.append(row);
     }
-    std::sort(rows.begin(), rows.end());
-    QItemSelection selection;
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype end = i;
-        while (end + 1 < rows.size() && rows[end + 1] <= rows[end] + 1)
-            ++end;
-        selection.select(model->index(rows[i], 0), model->index(rows[end], lastColumn));
-        i = end + 1;
-    }
+    const QItemSelection selection = wholeRows(model, rows);
     const int currentRow = notes.m_current.position < 0 || positions.constLast() < 0
                                ? -1
                                : rowOfPosition(positions.constLast());
     selectionModel->setCurrentIndex(currentRow < 0 ? QModelIndex() : model->index(currentRow, 0),
                                     QItemSelectionModel::NoUpdate);
     selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void selectArrived(QTableView* list, SelectedNotes& notes, const QList<int>& arrived) {
+    // Positions arrive from the highest down.
+    const auto came = [&arrived](int position) {
+        return std::binary_search(arrived.cbegin(), arrived.cend(), position, std::greater<int>());
+    };
+    QList<int> rows;
+    const auto cameNow = [&](const SelectedNotes::Note& note) {
+        if (!came(note.position))
+            return false;
+        if (const int row = rowOfPosition(note.position); row >= 0)
+            rows.append(row);
+        return true;
+    };
+    notes.m_notes.removeIf(cameNow);
+    QItemSelectionModel* selectionModel = list->selectionModel();
+    if (notes.m_current.position >= 0 && came(notes.m_current.position)) {
+        if (!selectionModel->currentIndex().isValid())
+            selectionModel->setCurrentIndex(
+                list->model()->index(rowOfPosition(notes.m_current.position), 0),
+                QItemSelectionModel::NoUpdate);
+        notes.m_current = {};
+    }
+    if (!rows.isEmpty())
+        selectionModel->select(wholeRows(list->model(), rows), QItemSelectionModel::Select);
 }

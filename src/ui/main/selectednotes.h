@@ -13,6 +13,8 @@ class SelectedNotes {
 public:
     // Adds the note at a position of Notes.
     void add(int position);
+    // Adds the notes of other, and its current note while these have none.
+    void include(const SelectedNotes& other);
 
 private:
     struct Note {
@@ -27,6 +29,7 @@ private:
 
     friend SelectedNotes selectedNotes(const QTableView* list);
     friend void selectNotes(QTableView* list, const SelectedNotes& notes);
+    friend void selectArrived(QTableView* list, SelectedNotes& notes, const QList<int>& arrived);
 };
 
 // The notes of the selected rows and the current row of the list over ShownNotes.
@@ -35,3 +38,9 @@ SelectedNotes selectedNotes(const QTableView* list);
 // Selects exactly the rows of the list that show one of the notes, in one change, and makes
 // the current note's row current; with no current note shown, no row is.
 void selectNotes(QTableView* list, const SelectedNotes& notes);
+
+// For rows that come into the list while a search is still finding them: adds to the selection
+// the rows of those of the notes that have just come, at the positions of Notes in arrived, and
+// makes the current note's row current while the list has no current row. The notes that came
+// leave notes, so that once shown, what the user makes of the selection stands.
+void selectArrived(QTableView* list, SelectedNotes& notes, const QList<int>& arrived);

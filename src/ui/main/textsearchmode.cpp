@@ -1,0 +1,130 @@
+#include "ui/main/textsearchmode.h"
+
+#include "platform/failure.h"
+#include "platform/programfolder.h"
+#include "platform/uppercase.h"
+#include "store/paths.h"
+#include "store/state.h"
+#include "ui/main/imagelist.h"
+#include "ui/main/longwork.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+// How often the rows found are taken into the list.
+constexpr int kTakeMs = 30;
+// A search that runs longer shows that it is still at work.
+constexpr qint64 kBusyAfterMs = 300;
+
+QString textAndTitlesCaption() {
+    return QStringLiteral("Search titles and text");
+}
+
+// The folder of the active group's bodies. A group whose folder cannot be used (its name is
+// no folder name, or the folder is a link) has no body that can be read: its titles are still
+// searched.
+QString activeGroupFolder() {
+    try {
+        return nativePath(groupFolderPath(ActiveGroupName()));
+    } catch (const Failure&) {
+        return {};
+    }
+}
+} // namespace
+
+TextSearchMode::TextSearchMode(QLineEdit* box, QTableView* list, std::function<void()> showRows)
+    : QObject(box), m_box(box), m_list(list), m_showRows(std::move(showRows)),
+      m_image(new QAction(textSearchImage(), QStringLiteral("Titles and text"), this)),
+      m_titlesCaption(box->placeholderText()) {
+    m_image->setToolTip(QStringLiteral("Searching titles and text. Ctrl+Shift+F searches the "
+                                       "titles only."));
+    m_poll.setInterval(kTakeMs);
+    connect(&m_poll, &QTimer::timeout, this, &TextSearchMode::takeFound);
+}
+
+void TextSearchMode::setOn(bool on) {
+    if (on == m_on)
+        return;
+    m_on = on;
+    if (!on)
+        stop();
+    const QString caption = on ? textAndTitlesCaption() : m_titlesCaption;
+    m_box->setPlaceholderText(caption);
+    m_box->setAccessibleName(caption);
+    if (on)
+        m_box->addAction(m_image, QLineEdit::LeadingPosition);
+    else
+        m_box->removeAction(m_image);
+}
+
+void TextSearchMode::start(const QString& text, const SelectedNotes& marked) {
+    ShownNotes = NArray::results(&Notes, {});
+    // Marked notes that the search before had not found yet are still to come.
+    SelectedNotes toCome = marked;
+    if (isRunning())
+        toCome.include(m_marked);
+    m_marked = toCome;
+    m_search.start(activeGroupFolder(), Notes, upperCaseCharwise(text));
+    m_started.start();
+    m_poll.start();
+}
+
+void TextSearchMode::stop() {
+    m_search.stop();
+    m_poll.stop();
+    m_marked = {};
+    showBusy(false);
+}
+
+void TextSearchMode::takeFound() {
+    // A command that works through the listed notes counts on the rows as they are: the rows
+    // found meanwhile wait until it is done.
+    if (LongWork::putOff(this, [this] {
+            if (isRunning())
+                m_poll.start();
+            takeFound();
+        })) {
+        m_poll.stop();
+        return;
+    }
+    if (!isRunning()) {
+        m_poll.stop();
+        return;
+    }
+    const TextSearch::Found found = m_search.take();
+    if (!found.positions.isEmpty()) {
+        // The rows found before stay where they are in the list, whose top shows the newest;
+        // the older notes found now come below them.
+        QList<int> positions;
+        positions.reserve(found.positions.size() + ShownNotes.size());
+        std::copy(found.positions.crbegin(), found.positions.crend(),
+                  std::back_inserter(positions));
+        if (ShownNotes.isResults()) {
+            for (qsizetype row = 0; row < ShownNotes.size(); ++row)
+                positions.append(ShownNotes.position(row));
+        }
+        ShownNotes = NArray::results(&Notes, std::move(positions));
+        SearchActive = true;
+        m_showRows();
+        selectArrived(m_list, m_marked, found.positions);
+    }
+    if (found.finished)
+        stop();
+    else
+        showBusy(m_started.elapsed() >= kBusyAfterMs);
+}
+
+void TextSearchMode::showBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        m_list->viewport()->setCursor(Qt::BusyCursor);
+    else
+        m_list->viewport()->unsetCursor();
+}
