@@ -148,6 +148,13 @@ void TestTextSearch::selectionFollowsTheNotesFound() {
     QTRY_COMPARE(shownRows(window).size(), 3);
     QCOMPARE(selectedTitles(window), QStringList({"date"}));
     QCOMPARE(window.lv1->currentIndex().siblingAtColumn(1).data().toString(), QString("date"));
+    // Another program adds a note: the group is searched again, the same note selected.
+    folder.write("Notes/Default/Index.txt",
+                 "1:Plan in the title\r\n2:apple\r\n5:date\r\n7:fig plan\r\n");
+    window.reloadNotesKeepingView();
+    QTRY_COMPARE(shownRows(window),
+                 QStringList({"4 fig plan", "3 date", "2 apple", "1 Plan in the title"}));
+    QCOMPARE(selectedTitles(window), QStringList({"date"}));
     // A note that the text hides is no longer selected, and does not come back selected.
     QTest::keyClick(window.btn12, Qt::Key_Backspace);
     QTest::keyClicks(window.btn12, "x");

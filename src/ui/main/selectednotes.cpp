@@ -90,51 +90,49 @@ SelectedNotes selectedNotes(const QTableView* list) {
     return notes;
 }
 
-void selectNotes(QTableView* list, const SelectedNotes& notes) {
+SelectedNotes SelectedNotes::relocated() const {
+    SelectedNotes now = *this;
     // Where each note stands in Notes now: where it stood, unless Notes changed under it.
-    QList<const SelectedNotes::Note*> wanted;
-    for (const SelectedNotes::Note& note : notes.m_notes)
+    QList<Note*> wanted;
+    for (Note& note : now.m_notes)
         wanted.append(&note);
-    if (notes.m_current.position >= 0)
-        wanted.append(&notes.m_current);
-    QList<int> positions(wanted.size(), -1);
+    if (now.m_current.position >= 0)
+        wanted.append(&now.m_current);
     // The current note is most often one of the selected notes as well.
-    QHash<QString, QList<qsizetype>> moved;
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const SelectedNotes::Note& note = *wanted[i];
-        const int position = note.position;
-        if (position < Notes.size() && Notes.id(position) == note.id &&
-            Notes.title(position) == note.title)
-            positions[i] = position;
-        else
-            moved[key(note.id, note.title)].append(i);
+    QHash<QString, QList<Note*>> moved;
+    for (Note* note : std::as_const(wanted)) {
+        if (note->position < Notes.size() && Notes.id(note->position) == note->id &&
+            Notes.title(note->position) == note->title)
+            continue;
+        moved[key(note->id, note->title)].append(note);
+        note->position = -1;
     }
     for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
         const auto found =
             moved.constFind(key(Notes.id(position).toString(), Notes.title(position).toString()));
         if (found != moved.cend()) {
-            for (qsizetype i : found.value())
-                positions[i] = position;
+            for (Note* note : found.value())
+                note->position = position;
             moved.erase(found);
         }
     }
+    now.m_notes.removeIf([](const Note& note) { return note.position < 0; });
+    return now;
+}
 
-    QItemSelectionModel* selectionModel = list->selectionModel();
-    const QAbstractItemModel* model = list->model();
+void selectNotes(QTableView* list, const SelectedNotes& notes) {
+    const SelectedNotes now = notes.relocated();
     QList<int> rows;
-    const qsizetype selectedCount = notes.m_notes.size();
-    for (qsizetype i = 0; i < selectedCount; ++i) {
-        const int row = positions[i] < 0 ? -1 : rowOfPosition(positions[i]);
-        if (row >= 0)
+    for (const SelectedNotes::Note& note : now.m_notes) {
+        if (const int row = rowOfPosition(note.position); row >= 0)
             rows.append(row);
     }
-    const QItemSelection selection = wholeRows(model, rows);
-    const int currentRow = notes.m_current.position < 0 || positions.constLast() < 0
-                               ? -1
-                               : rowOfPosition(positions.constLast());
+    const QAbstractItemModel* model = list->model();
+    const int currentRow = now.m_current.position < 0 ? -1 : rowOfPosition(now.m_current.position);
+    QItemSelectionModel* selectionModel = list->selectionModel();
     selectionModel->setCurrentIndex(currentRow < 0 ? QModelIndex() : model->index(currentRow, 0),
                                     QItemSelectionModel::NoUpdate);
-    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectionModel->select(wholeRows(model, rows), QItemSelectionModel::ClearAndSelect);
 }
 
 void selectArrived(QTableView* list, SelectedNotes& notes, const QList<int>& arrived) {

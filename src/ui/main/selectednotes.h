@@ -15,6 +15,9 @@ public:
     void add(int position);
     // Adds the notes of other, and its current note while these have none.
     void include(const SelectedNotes& other);
+    // The same notes where they stand in Notes now, found by id and title where Notes changed
+    // under them; a note that Notes no longer holds is left out.
+    SelectedNotes relocated() const;
 
 private:
     struct Note {

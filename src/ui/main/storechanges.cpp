@@ -7,6 +7,7 @@
 #include "ui/main/longwork.h"
 #include "ui/main/selectednotes.h"
 #include "ui/main/storewatcher.h"
+#include "ui/main/textsearchmode.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -44,6 +45,9 @@ void TQuilloryMF::reloadNotesKeepingView() {
     if (!btn12->text().isEmpty())
         btn12Change();
     selectNotes(lv1, marked);
+    // A text search started afresh lists its rows as it finds them: the marked notes are
+    // selected once they come.
+    btn12TextMode->selectWhenFound(marked);
 }
 
 void TQuilloryMF::runCommand(const std::function<void()>& body) {

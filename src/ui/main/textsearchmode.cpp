@@ -68,7 +68,7 @@ void TextSearchMode::start(const QString& text, const SelectedNotes& marked) {
     SelectedNotes toCome = marked;
     if (isRunning())
         toCome.include(m_marked);
-    m_marked = toCome;
+    m_marked = toCome.relocated();
     m_search.start(activeGroupFolder(), Notes, upperCaseCharwise(text));
     m_started.start();
     m_poll.start();
@@ -79,6 +79,11 @@ void TextSearchMode::stop() {
     m_poll.stop();
     m_marked = {};
     showBusy(false);
+}
+
+void TextSearchMode::selectWhenFound(const SelectedNotes& notes) {
+    if (isRunning())
+        m_marked.include(notes.relocated());
 }
 
 void TextSearchMode::takeFound() {

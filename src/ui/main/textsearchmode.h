@@ -39,6 +39,9 @@ public:
     void start(const QString& text, const SelectedNotes& marked);
     // Ends the search under way; the rows found so far stay.
     void stop();
+    // While a search runs: selects the notes as well as it finds them. For a list reloaded
+    // under a selection, which the search started afresh could not see.
+    void selectWhenFound(const SelectedNotes& notes);
     // A search has started and not all it will find is in ShownNotes yet.
     bool isRunning() const { return m_search.isRunning(); }
 
