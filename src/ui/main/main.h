@@ -120,6 +120,11 @@ private:
     void buildMainMenu();
     void buildPopupMenus();
     void buildTray();
+    // Keys for what only the mouse reached: the Groups drop-down and Move to Group.
+    void buildKeys();
+    void openGroupsDropDown();
+    // Opens Move to Group on its own, under the list's current row, for the selected notes.
+    void openMoveToGroup();
     QToolButton* addToolButton(const QString& caption, int image);
     // A slot that runs a command of this window through runCommand.
     std::function<void()> command(void (TQuilloryMF::*method)());

@@ -12,8 +12,11 @@
 #include "ui/preferences/setting.h"
 
 #include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -67,7 +70,7 @@ void TQuilloryMF::buildPopupMenus() {
     pm3 = new QMenu(this);
     View1 = pm3->addAction(QStringLiteral("View\tEnter"));
     Delete1 = pm3->addAction(QStringLiteral("Delete\tDel"));
-    MovetoGroup1 = pm3->addMenu(QStringLiteral("Move to Group"));
+    MovetoGroup1 = pm3->addMenu(QStringLiteral("Move to Group\tCtrl+M"));
     connect(View1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
     connect(Delete1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
 
@@ -173,4 +176,33 @@ void TQuilloryMF::Preferences1Click() {
     placement.centreOver = frameGeometry();
     placeWindow(&preferences, placement);
     preferences.exec();
+}
+
+void TQuilloryMF::buildKeys() {
+    auto* groupsKey = new QAction(this);
+    groupsKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    addAction(groupsKey);
+    connect(groupsKey, &QAction::triggered, this, &TQuilloryMF::openGroupsDropDown);
+    btn5->setToolTip(QStringLiteral("Groups (Ctrl+G)"));
+
+    auto* moveKey = new QAction(this);
+    moveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    addAction(moveKey);
+    connect(moveKey, &QAction::triggered, this, &TQuilloryMF::openMoveToGroup);
+}
+
+void TQuilloryMF::openGroupsDropDown() {
+    pm1->popup(btn5->mapToGlobal(QPoint(0, btn5->height())));
+    // The arrow keys go on from the active group.
+    pm1->setActiveAction(pm1->actions().value(ActiveGroup));
+}
+
+void TQuilloryMF::openMoveToGroup() {
+    // As the list's menu, only for selected notes.
+    if (!lv1->selectionModel()->hasSelection() || !guarded(this, [this] { pm3Popup(); }))
+        return;
+    // Nothing is chosen beforehand: an Enter that came too soon moves nothing.
+    const QRect row = lv1->visualRect(lv1->currentIndex());
+    const QPoint under = lv1->viewport()->rect().intersects(row) ? row.bottomLeft() : QPoint();
+    MovetoGroup1->popup(lv1->viewport()->mapToGlobal(under));
 }
