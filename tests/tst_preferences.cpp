@@ -270,7 +270,6 @@ void TestPreferences::captions() {
 void TestPreferences::fixedWindow() {
     TestFolder folder;
     TForm3 form;
-    QCOMPARE(form.parentWidget(), nullptr);
     QCOMPARE(form.minimumSize(), QSize(385, 313));
     QCOMPARE(form.maximumSize(), QSize(385, 313));
     const Qt::WindowFlags flags = form.windowFlags();

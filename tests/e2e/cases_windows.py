@@ -4,6 +4,34 @@ from quillory_e2e import *
 
 FIND_CAPTION = r"^Find$"
 
+# _MOTIF_WM_HINTS: its fields, and the functions a window allows.
+MWM_HINTS_FUNCTIONS = 1
+MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
+
+def motif_functions(desktop, window):
+    """The functions the window allows in its _MOTIF_WM_HINTS; None when it names none."""
+    fields = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+",
+                                              desktop.property(window, "_MOTIF_WM_HINTS"))]
+    if len(fields) < 2 or not fields[0] & MWM_HINTS_FUNCTIONS or fields[1] & MWM_FUNC_ALL:
+        return None
+    return fields[1]
+
+
+def transient_for(desktop, window):
+    found = re.search(r"window id # (0x[0-9a-f]+)", desktop.property(window, "WM_TRANSIENT_FOR"))
+    return int(found.group(1), 16) if found else None
+
+
+def check_owned(desktop, dialog, owner, what):
+    """The dialog belongs to its owner: a dialog transient for it, off the taskbar."""
+    check(transient_for(desktop, dialog) == owner,
+          f"{what} is transient for {transient_for(desktop, dialog)}, not its owner {owner}")
+    check("_NET_WM_WINDOW_TYPE_DIALOG" in desktop.property(dialog, "_NET_WM_WINDOW_TYPE"),
+          f"{what} is not a dialog: {desktop.property(dialog, '_NET_WM_WINDOW_TYPE')}")
+    check("_NET_WM_STATE_SKIP_TASKBAR" in desktop.property(dialog, "_NET_WM_STATE"),
+          f"{what} asks for a taskbar entry: {desktop.property(dialog, '_NET_WM_STATE')}")
+
+
 def popup_opens(desktop, keys, what):
     """Presses the keys and waits for a menu of the program to come up."""
     shown = set(desktop.windows(window_class="^Quillory$"))
@@ -95,6 +123,101 @@ def case_keyboard_paths(desktop, program):
     desktop.wait_active(FIND_CAPTION, "the find dialog on F3 with nothing to find yet")
 
 
+def caption_width(desktop, window):
+    """How wide the window manager drew the caption in the window's title bar: the widest run
+    of columns holding bright (text) pixels with gaps narrower than the space between the
+    caption and the buttons' pictures."""
+    x, y, width, _ = desktop.outer_geometry(window)
+    top = desktop.frame_top(window)
+    root = int(re.search(r"Window id: (0x[0-9a-f]+)",
+                         desktop.run(["xwininfo", "-root"])).group(1), 16)
+    rows = Xlib().grey_rows(desktop.display, root, SCREEN[0], y + top)[y:y + top]
+    columns = [c for c in range(x, min(x + width, SCREEN[0]))
+               if any(row[c] >= 245 for row in rows)]
+    check(columns, f"no caption drawn in the title bar of {window}")
+    runs, start = [], columns[0]
+    for left, right in zip(columns, columns[1:] + [None]):
+        if right is None or right - left > 10:
+            runs.append(left - start + 1)
+            start = right
+    return max(runs)
+
+
+def case_owned_dialogs(desktop, program):
+    """Find and Preferences are dialogs of their windows, kept off the taskbar, each time they
+    open. The progress window of a long move too; it asks for no title-bar buttons and cannot
+    be maximized, shows its whole caption, and answers a close without closing."""
+    count = 20000
+    seed_notes(program, [(i, f"note {i}", f"body {i}") for i in range(1, count + 1)])
+    program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
+    program.write("Notes/Work/Index.txt", b"")
+    process, window = program.start_shown()
+
+    desktop.key("alt+s")
+    time.sleep(0.3)
+    desktop.key("p")
+    preferences = desktop.wait_active(PREFERENCES_CAPTION, "the preferences")
+    check_owned(desktop, preferences, window, "the preferences")
+    desktop.key("alt+F4")
+    desktop.wait_gone(PREFERENCES_CAPTION, "the preferences to close")
+    desktop.focus_returns(MAIN_CAPTION, "the main window after the preferences")
+
+    desktop.key("ctrl+n")
+    editor = desktop.wait_active(EDITOR_CAPTION, "the editor")
+    for opening in (1, 2):
+        desktop.key("ctrl+f")
+        find = desktop.wait_active(FIND_CAPTION, f"the find dialog (opening {opening})")
+        check_owned(desktop, find, editor, f"the find dialog (opening {opening})")
+        desktop.key("Escape")
+        desktop.wait_gone(FIND_CAPTION, "the find dialog to close")
+        desktop.wait_active(EDITOR_CAPTION, "the editor after the find dialog")
+    desktop.key("Escape")
+    desktop.wait_gone(EDITOR_CAPTION, "the editor to close")
+    desktop.focus_returns(MAIN_CAPTION, "the main window after the editor")
+
+    # The same caption in a window wide enough for any caption: how wide it is drawn whole.
+    desktop.helpers.append(desktop.spawn("wide", [
+        "xmessage", "-name", "Wide", "-title", "Moving notes - Quillory",
+        "-geometry", f"{SCREEN[0] - 100}x100+0+{SCREEN[1] - 200}", "wide"]))
+    wide = wait_until("the wide window", lambda: [
+        w for w in desktop.windows(PROGRESS_CAPTION) if desktop.window_pid(w) != process.pid])[0]
+    wait_until("the wide window to have its frame",
+               lambda: "_NET_FRAME_EXTENTS(CARDINAL)" in desktop.property(
+                   wide, "_NET_FRAME_EXTENTS"))
+    time.sleep(0.5)
+    whole = caption_width(desktop, wide)
+
+    desktop.run(["xdotool", "windowactivate", str(window)], check_status=True)
+    desktop.wait_active(MAIN_CAPTION, "the main window in front of the wide window")
+    desktop.key("ctrl+a")
+    popup_opens(desktop, ["ctrl+m"], "Move to Group on Ctrl+M")
+    desktop.key("Down", "Return")
+    dialog = wait_until("the progress window of the move", lambda: [
+        w for w in desktop.windows(PROGRESS_CAPTION) if desktop.window_pid(w) == process.pid],
+        timeout=60)[0]
+    check_owned(desktop, dialog, window, "the progress window")
+    functions = motif_functions(desktop, dialog)
+    check(functions is not None
+          and not functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE | MWM_FUNC_CLOSE),
+          f"the progress window asks for the title-bar functions {functions}")
+    check("MAXIMIZE" not in desktop.property(dialog, "_NET_WM_ALLOWED_ACTIONS"),
+          "the window manager lets the progress window be maximized")
+    desktop.run(["xdotool", "windowactivate", str(dialog)], check_status=True)
+    time.sleep(0.5)
+    drawn = caption_width(desktop, dialog)
+    check(drawn == whole, f"the progress window's caption is drawn {drawn} pixels wide, whole "
+          f"it is {whole}: it is cut")
+    desktop.key("alt+F4")
+    time.sleep(1)
+    check(desktop.windows(PROGRESS_CAPTION).count(dialog) == 1,
+          "the progress window closed halfway through the move")
+    wait_until("the move to end", lambda: dialog not in desktop.windows(PROGRESS_CAPTION),
+               timeout=240)
+    rows = read_bytes(program.path("Notes", "Work", "Index.txt")).count(b"\r\n")
+    check(rows == count, f"the move listed {rows} notes in the target, not {count}")
+
+
 CASES = {
     "keyboard_paths": (case_keyboard_paths, False),
+    "owned_dialogs": (case_owned_dialogs, False),
 }

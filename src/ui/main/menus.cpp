@@ -170,8 +170,9 @@ void TQuilloryMF::AboutQuillory1Click() {
 }
 
 void TQuilloryMF::Preferences1Click() {
-    // Without an owner, a dialog opens centred on the screen: it is placed over this window.
-    TForm3 preferences;
+    // Owned by this window, so that it has no taskbar entry of its own; placed over this
+    // window, and moved onto the screen near its edges.
+    TForm3 preferences(this);
     Placement placement;
     placement.centreOver = frameGeometry();
     placeWindow(&preferences, placement);

@@ -1,6 +1,7 @@
 #include "ui/preferences/setting.h"
 
 #include "platform/buttonenter.h"
+#include "platform/taskbar.h"
 #include "settings/settings.h"
 #include "ui/main/imagelist.h"
 
@@ -25,6 +26,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Segoe UI"), 8));
+    keepOffTaskbar(this);
     buildControls();
     setFixedSize(385, 313);
     FormCreate();
