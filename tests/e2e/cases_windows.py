@@ -41,6 +41,50 @@ def popup_opens(desktop, keys, what):
     time.sleep(0.3)
 
 
+def case_editor_back_from_minimized(desktop, program):
+    """The editor asks for a maximize and a close button and no minimize button (openbox draws
+    one all the same). Minimized, the window manager sends the main window away with it; a click
+    on the tray icon and a second start bring the editor back as it was, normal or maximized,
+    still taking keys, while the main window stays in the tray."""
+    process, window = program.start_shown()
+    rows = [(False, "a click on the tray icon"), (True, "a click on the tray icon"),
+            (False, "a second start"), (True, "a second start")]
+    for number, (maximized, how) in enumerate(rows, 1):
+        what = f"the {'maximized ' * maximized}editor minimized and brought back by {how}"
+        desktop.key("ctrl+n")
+        editor = desktop.wait_active(EDITOR_CAPTION, f"the editor after Ctrl+N ({what})")
+        functions = motif_functions(desktop, editor)
+        check(functions is not None and not functions & MWM_FUNC_MINIMIZE
+              and functions & MWM_FUNC_MAXIMIZE and functions & MWM_FUNC_CLOSE,
+              f"the editor asks for the functions {functions}, not maximize and close alone")
+        if maximized:
+            desktop.toggle_maximized(editor)
+            wait_until(f"the editor to be maximized ({what})",
+                       lambda: desktop.is_maximized(editor))
+        desktop.run(["xdotool", "windowminimize", str(editor)], check_status=True)
+        wait_until(f"the editor to be minimized ({what})",
+                   lambda: desktop.wm_state(editor) == "Iconic")
+        icon = wait_until(f"the tray icon ({what})", desktop.tray_icons)[0]
+        if how == "a second start":
+            program.second_start(process)
+        else:
+            desktop.click(icon)
+        check(desktop.wait_active(EDITOR_CAPTION, f"{what} to have the focus") == editor,
+              f"another editor came up: {what}")
+        check(desktop.wm_state(editor) == "Normal", f"{what} is {desktop.wm_state(editor)}")
+        check(desktop.is_maximized(editor) == maximized,
+              f"{what} came back {'normal' if maximized else 'maximized'}")
+        check(not desktop.windows(MAIN_CAPTION), f"the main window came up with {what}")
+        desktop.type(f"note {number}")
+        desktop.key("ctrl+s")
+        program.wait_file(f"Notes/Default/{number}", BOM + f"note {number}".encode(),
+                          f"the editor to save after {what}")
+        desktop.key("Escape")
+        desktop.wait_gone(EDITOR_CAPTION, f"the editor to close ({what})")
+        desktop.click(icon)
+        desktop.wait_active(MAIN_CAPTION, f"the main window back from the tray ({what})")
+
+
 def case_keyboard_paths(desktop, program):
     """Keys reach what only the mouse reached: Ctrl+M opens Move to Group for the selected notes
     (and nothing without a selection), Ctrl+G opens the Groups drop-down on the active group,
@@ -220,4 +264,5 @@ def case_owned_dialogs(desktop, program):
 CASES = {
     "keyboard_paths": (case_keyboard_paths, False),
     "owned_dialogs": (case_owned_dialogs, False),
+    "editor_back_from_minimized": (case_editor_back_from_minimized, True),
 }

@@ -1,5 +1,6 @@
 #include "ui/main/main.h"
 
+#include "platform/foreground.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/quit.h"
@@ -115,10 +116,8 @@ void TQuilloryMF::buildTray() {
 
 void TQuilloryMF::trycn1Click() {
     if (EditorOpen) {
-        for (TForm2* editor : findChildren<TForm2*>()) {
-            editor->raise();
-            editor->activateWindow();
-        }
+        for (TForm2* editor : findChildren<TForm2*>())
+            setForegroundWindow(editor);
         return;
     }
     RestoreWindow();
