@@ -8,6 +8,32 @@ FIND_CAPTION = r"^Find$"
 MWM_HINTS_FUNCTIONS = 1
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
 
+# Run with the private session bus in its environment: prints the accessible objects of the
+# running Quillory that have the keyboard focus, as a screen reader finds them.
+FOCUSED_OBJECTS = r"""
+import json, pyatspi
+def walk(node, found):
+    if node.getState().contains(pyatspi.STATE_FOCUSED):
+        found.append({"role": node.getRoleName(), "name": node.name})
+    for i in range(node.childCount):
+        walk(node.getChildAtIndex(i), found)
+found = []
+for application in pyatspi.Registry.getDesktop(0):
+    if application is not None and application.name == "Quillory":
+        walk(application, found)
+print(json.dumps(found))
+"""
+
+
+def focused_objects(desktop, bus):
+    result = subprocess.run(["/usr/bin/python3", "-c", FOCUSED_OBJECTS],
+                            env=dict(desktop.environment(), **bus), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+    check(result.returncode == 0, "reading the focused objects failed: "
+          + result.stderr.decode(errors="replace")[-2000:])
+    return json.loads(result.stdout)
+
+
 def motif_functions(desktop, window):
     """The functions the window allows in its _MOTIF_WM_HINTS; None when it names none."""
     fields = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+",
@@ -167,6 +193,33 @@ def case_keyboard_paths(desktop, program):
     desktop.wait_active(FIND_CAPTION, "the find dialog on F3 with nothing to find yet")
 
 
+def case_tray_add_note_focus(desktop, program):
+    """After the tray's Add Note the main window comes back with the focus where it was, on the
+    note list, not in the search box."""
+    seed_notes(program, [(1, "older", "a"), (2, "newer", "b")])
+    bus = desktop.start_accessibility_bus()
+    program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    _, window = program.start_shown()
+    desktop.key("Down")
+
+    def list_has_focus():
+        return any(node["role"] == "table" and node["name"] == "Notes"
+                   for node in focused_objects(desktop, bus))
+    wait_until("the note list to have the focus after the start", list_has_focus, timeout=30)
+    icon = minimize_to_tray(desktop, program, window)
+    desktop.open_tray_menu(icon)
+    desktop.key(*TRAY_ADD_NOTE)
+    desktop.wait_active(EDITOR_CAPTION, "the editor from the tray's Add Note")
+    desktop.key("Escape")
+    desktop.wait_gone(EDITOR_CAPTION, "the editor to close")
+    desktop.click(icon)
+    desktop.wait_active(MAIN_CAPTION, "the main window back from the tray")
+    try:
+        wait_until("the note list to have the focus again", list_has_focus, timeout=10)
+    except Failure:
+        raise Failure(f"the focus is on {focused_objects(desktop, bus)}, not the note list")
+
+
 def caption_width(desktop, window):
     """How wide the window manager drew the caption in the window's title bar: the widest run
     of columns holding bright (text) pixels with gaps narrower than the space between the
@@ -265,4 +318,5 @@ CASES = {
     "keyboard_paths": (case_keyboard_paths, False),
     "owned_dialogs": (case_owned_dialogs, False),
     "editor_back_from_minimized": (case_editor_back_from_minimized, True),
+    "tray_add_note_focus": (case_tray_add_note_focus, True),
 }
