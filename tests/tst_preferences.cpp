@@ -255,7 +255,9 @@ void TestPreferences::captions() {
         {form.chk7->text(), "Wrap text in editor window"},
         {form.btn3->text(), "OK"},
         {form.btn2->text(), "Cancel"},
-        {form.cbb1->accessibleName(), "Font size"},
+        // Read with its label, as a screen reader hears it.
+        {QAccessible::queryAccessibleInterface(form.cbb1)->text(QAccessible::Name),
+         "Font Size: 11"},
     };
     for (const auto& [actual, expected] : shown)
         QCOMPARE(actual, QString::fromLatin1(expected));

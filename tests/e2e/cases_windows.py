@@ -314,9 +314,37 @@ def case_owned_dialogs(desktop, program):
     check(rows == count, f"the move listed {rows} notes in the target, not {count}")
 
 
+def case_font_size_read_with_label(desktop, program):
+    """A screen reader hears the font size list by its label and its size, and the new size
+    when it changes."""
+    bus = desktop.start_accessibility_bus()
+    program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    program.start_shown()
+    desktop.key("alt+s")
+    time.sleep(0.3)
+    desktop.key("p")
+    desktop.wait_active(PREFERENCES_CAPTION, "the preferences")
+
+    def names():
+        return [node["name"] for node in desktop.accessible_tree(bus)
+                if node["role"] == "combo box"]
+    check(wait_until("the preferences' accessible objects", names, timeout=30)
+          == ["Font Size: 11"], f"the font size list is read as {names()}")
+    # The list comes after the options of the windows' positions and sizes.
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
+    wait_until("the font size list to have the focus", lambda: any(
+        node["role"] == "combo box" for node in focused_objects(desktop, bus)), timeout=30)
+    desktop.key("Down")
+    try:
+        wait_until("the new size to be read", lambda: names() == ["Font Size: 12"], timeout=10)
+    except Failure:
+        raise Failure(f"after Down the font size list is read as {names()}")
+
+
 CASES = {
     "keyboard_paths": (case_keyboard_paths, False),
     "owned_dialogs": (case_owned_dialogs, False),
     "editor_back_from_minimized": (case_editor_back_from_minimized, True),
     "tray_add_note_focus": (case_tray_add_note_focus, True),
+    "font_size_read_with_label": (case_font_size_read_with_label, False),
 }
