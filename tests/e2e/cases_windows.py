@@ -341,10 +341,64 @@ def case_font_size_read_with_label(desktop, program):
         raise Failure(f"after Down the font size list is read as {names()}")
 
 
+ERROR_CAPTION = r"^Quillory$"
+HOMEPAGE = "https://github.com/quillory/quillory"
+
+
+def fake_opener(folder, code):
+    """An xdg-open that writes the address it was given beside itself and ends with code."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "xdg-open")
+    with open(path, "w") as f:
+        f.write(f'#!/bin/sh\nprintf %s "$1" > "{folder}/opened"\nexit {code}\n')
+    os.chmod(path, 0o755)
+    return os.path.join(folder, "opened")
+
+
+def case_help_without_browser(desktop, program):
+    """Help > Github Page hands the address to xdg-open. When no browser opens (xdg-open finds
+    none, or there is no xdg-open), a message names the address; when one opens, nothing is
+    said."""
+    bus = desktop.start_accessibility_bus()
+    # (what the machine has, the PATH, the file where xdg-open notes the address, whether the
+    #  message comes)
+    no_browser = fake_opener(os.path.join(desktop.root, "no browser"), 3)
+    browser = fake_opener(os.path.join(desktop.root, "browser"), 0)
+    empty = os.path.join(desktop.root, "nothing")
+    os.makedirs(empty)
+    rows = [("xdg-open without a browser", os.path.dirname(no_browser), no_browser, True),
+            ("no xdg-open", empty, None, True),
+            ("a browser", os.path.dirname(browser), browser, False)]
+    for what, path, opened, message in rows:
+        program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", PATH=path)
+        process, window = program.start_shown()
+        desktop.key("alt+h")
+        time.sleep(0.3)
+        desktop.key("Return")
+        if opened:
+            wait_until(f"xdg-open to be given the address ({what})",
+                       lambda: read_bytes(opened) == HOMEPAGE.encode())
+        if message:
+            desktop.wait_active(ERROR_CAPTION, f"the message that no browser opened ({what})")
+            labels = wait_until(f"the message's text ({what})", lambda: [
+                node["name"] for node in desktop.accessible_tree(bus)
+                if node["role"] == "label" and HOMEPAGE in node["name"]], timeout=30)
+            check(len(labels) == 1, f"the message reads {labels} ({what})")
+            desktop.key("Return")
+            desktop.wait_gone(ERROR_CAPTION, f"the message to close ({what})")
+        else:
+            time.sleep(1)
+            check(not desktop.windows(ERROR_CAPTION), f"a message came up with {what}")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window ({what})")
+        desktop.key("alt+F4")
+        program.ended(process, f"a close of the main window ({what})")
+
+
 CASES = {
     "keyboard_paths": (case_keyboard_paths, False),
     "owned_dialogs": (case_owned_dialogs, False),
     "editor_back_from_minimized": (case_editor_back_from_minimized, True),
     "tray_add_note_focus": (case_tray_add_note_focus, True),
     "font_size_read_with_label": (case_font_size_read_with_label, False),
+    "help_without_browser": (case_help_without_browser, False),
 }

@@ -4,6 +4,7 @@
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/quit.h"
+#include "platform/webaddress.h"
 #include "platform/windowgeometry.h"
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
@@ -12,7 +13,6 @@
 #include "ui/main/longwork.h"
 #include "ui/preferences/setting.h"
 
-#include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -59,9 +59,9 @@ void TQuilloryMF::buildMainMenu() {
     connect(Exit1, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
     connect(Preferences1, &QAction::triggered, this, command(&TQuilloryMF::Preferences1Click));
     connect(GithubPage1, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLORY_HOMEPAGE_URL))); });
+            [this] { openWebPage(QUrl(QStringLiteral(QUILLORY_HOMEPAGE_URL))); });
     connect(ReportBug1, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLORY_ISSUES_URL))); });
+            [this] { openWebPage(QUrl(QStringLiteral(QUILLORY_ISSUES_URL))); });
     connect(AboutQuillory1, &QAction::triggered, this, &TQuilloryMF::AboutQuillory1Click);
 }
 
@@ -166,6 +166,14 @@ void TQuilloryMF::AboutQuillory1Click() {
                                     "Version Info: 1.3 Release 1\n"
                                     "Build Date: 02-10-2020\n"
                                     "Toolbar pictures drawn for Quillory by its developers"));
+}
+
+void TQuilloryMF::openWebPage(const QUrl& address) {
+    openWebAddress(address, this, [this, address] {
+        prompts().showError(this, QStringLiteral("No web browser could be started to open %1. "
+                                                 "Open that address in a browser yourself.")
+                                      .arg(address.toString()));
+    });
 }
 
 void TQuilloryMF::Preferences1Click() {
