@@ -8,30 +8,10 @@ FIND_CAPTION = r"^Find$"
 MWM_HINTS_FUNCTIONS = 1
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
 
-# Run with the private session bus in its environment: prints the accessible objects of the
-# running Quillory that have the keyboard focus, as a screen reader finds them.
-FOCUSED_OBJECTS = r"""
-import json, pyatspi
-def walk(node, found):
-    if node.getState().contains(pyatspi.STATE_FOCUSED):
-        found.append({"role": node.getRoleName(), "name": node.name})
-    for i in range(node.childCount):
-        walk(node.getChildAtIndex(i), found)
-found = []
-for application in pyatspi.Registry.getDesktop(0):
-    if application is not None and application.name == "Quillory":
-        walk(application, found)
-print(json.dumps(found))
-"""
-
 
 def focused_objects(desktop, bus):
-    result = subprocess.run(["/usr/bin/python3", "-c", FOCUSED_OBJECTS],
-                            env=dict(desktop.environment(), **bus), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
-    check(result.returncode == 0, "reading the focused objects failed: "
-          + result.stderr.decode(errors="replace")[-2000:])
-    return json.loads(result.stdout)
+    """The accessible objects that have the keyboard focus."""
+    return [node for node in desktop.accessible_tree(bus) if node["focused"]]
 
 
 def motif_functions(desktop, window):
