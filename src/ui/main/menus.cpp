@@ -170,8 +170,9 @@ void TQuilloryMF::AboutQuillory1Click() {
 
 void TQuilloryMF::openWebPage(const QUrl& address) {
     openWebAddress(address, this, [this, address] {
-        prompts().showError(this, QStringLiteral("No web browser could be started to open %1. "
-                                                 "Open that address in a browser yourself.")
+        // The address on a line of its own, where the box does not break it.
+        prompts().showError(this, QStringLiteral("No web browser could be started for the "
+                                                 "address\n%1\nOpen it in a browser yourself.")
                                       .arg(address.toString()));
     });
 }
