@@ -56,15 +56,23 @@ public:
 private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 
-    // The label's text as a screen reader says it: without its mnemonic's ampersand and the
-    // blanks around it.
+    // The label's text as a screen reader says it: without the ampersand that marks its access
+    // key (a doubled one stands for itself) and the blanks around it.
     QString labelText() const {
         const QWidget* parent = box()->parentWidget();
         if (!parent)
             return {};
         for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (label->buddy() == box())
-                return QString(label->text()).remove(QLatin1Char('&')).trimmed();
+            if (label->buddy() != box())
+                continue;
+            const QString text = label->text();
+            QString spoken;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+                    ++i;
+                spoken += text[i];
+            }
+            return spoken.trimmed();
         }
         return {};
     }
