@@ -25,6 +25,7 @@ int runGenerate(const QStringList& args);
 int runRead(const QStringList& args);
 int runWrite(const QStringList& args);
 int runSearch(const QStringList& args);
+int runTextSearch(const QStringList& args);
 int runStartup(const QStringList& args);
 int runSave(const QStringList& args);
 int runDelete(const QStringList& args);

@@ -69,14 +69,16 @@ void writePlainFile(const QString& path, const QByteArray& bytes) {
 }
 } // namespace
 
-// generate <folder> <count> [seed]: a program folder holding the root index with the groups
-// "Default" and "Other", Default's index with <count> notes, ids 1..count, and the bodies of
-// the newest kBodies notes, which the list shows at its top; Other is empty. The operations
-// measured on notes work on those at the top.
+// generate <folder> <count> [seed] [bodies]: a program folder holding the root index with the
+// groups "Default" and "Other", Default's index with <count> notes, ids 1..count, and the bodies
+// of the newest <bodies> notes (kBodies unless given), which the list shows at its top; Other is
+// empty. The operations measured on notes work on those at the top; the text search reads a
+// group where every note has its body.
 int runGenerate(const QStringList& args) {
     const QString folder = argumentAt(args, 0, "folder");
     const int count = positiveArgument(args, 1, "count");
     const std::uint32_t seed = args.size() > 2 ? args[2].toUInt() : 20240611u;
+    const int bodies = args.size() > 3 ? positiveArgument(args, 3, "bodies") : kBodies;
 
     const QString groupFolder = folder + QStringLiteral("/Notes/Default");
     if (!QDir().mkpath(groupFolder))
@@ -97,7 +99,7 @@ int runGenerate(const QStringList& args) {
     }
     const QString indexPath = groupFolder + QStringLiteral("/Index.txt");
     writePlainFile(indexPath, index);
-    for (int id = std::max(1, count - kBodies + 1); id <= count; ++id)
+    for (int id = std::max(1, count - bodies + 1); id <= count; ++id)
         writePlainFile(groupFolder + QStringLiteral("/%1").arg(id),
                        QByteArrayLiteral("\xEF\xBB\xBF") + words.title().toUtf8() + "\r\n" +
                            words.title().toUtf8());

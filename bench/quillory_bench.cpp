@@ -17,13 +17,16 @@
 
 namespace {
 const Command kCommands[] = {
-    {"generate", "<folder> <count> [seed]",
+    {"generate", "<folder> <count> [seed] [bodies]",
      "write a program folder with the group Default holding <count> notes", false, runGenerate},
     {"read", "<folder> <repeats> [group]", "time ReadNotesIndex", false, runRead},
     {"write", "<folder> <repeats> [group]", "time WriteNotesIndex (crash-safe, with its fsyncs)",
      false, runWrite},
     {"search", "<folder> <repeats> <text>", "time btn12Change leaving <text> in the search box",
      true, runSearch},
+    {"textsearch", "<folder> <repeats> <text>",
+     "time the search of titles and text for <text>: its first rows and its whole result", true,
+     runTextSearch},
     {"startup", "<folder>", "start the main window and quit once the list is painted", true,
      runStartup},
     {"save", "<folder> <repeats>", "time Save of the top note opened as by View", true, runSave},
@@ -35,7 +38,8 @@ const Command kCommands[] = {
 void printUsage() {
     std::fprintf(stderr, "usage: quillory_bench <subcommand> <arguments>\n\n");
     for (const Command& command : kCommands)
-        std::fprintf(stderr, "  %-8s %-28s %s\n", command.name, command.arguments, command.summary);
+        std::fprintf(stderr, "  %-10s %-34s %s\n", command.name, command.arguments,
+                     command.summary);
 }
 
 const Command* findCommand(const QString& name) {

@@ -8,6 +8,9 @@
 #   REPEATS         timed runs per measurement (default 7; the median is reported)
 #   SIZES           note counts of the generated groups (default "10000 100000 1000000")
 #   NEEDLE          the text grep looks for (default "harbor", a word of the generated titles)
+#   TEXT_NEEDLES    the texts of the search through titles and bodies, timed beside
+#                   grep -rliF over the group folder (default "harbor a größe": a word, one
+#                   letter found in nearly every note, a word beyond ASCII)
 #   QUILLORY_BENCH  the quillory_bench executable; when unset it is built in build-bench/
 #   BENCH_TMP       the folder the temporary stores go in (default $TMPDIR or /tmp); keep it on
 #                   a real disk, as fsync is free on tmpfs
@@ -18,6 +21,7 @@ root=$(dirname "$here")
 repeats=${REPEATS:-7}
 sizes=${SIZES:-"10000 100000 1000000"}
 needle=${NEEDLE:-harbor}
+text_needles=${TEXT_NEEDLES:-"harbor a größe"}
 lock=/tmp/quillory-build.lock
 
 log() { printf '%s\n' "$*" >&2; }
@@ -73,16 +77,26 @@ run_cp() { cp "$index" "$copy"; }
 # The floor of any crash-safe write: the copy and its fsync (sync FILE syncs that file alone).
 run_cp_sync() { cp "$index" "$copy" && sync "$copy"; }
 
-# bench_ms <subcommand> <folder> [argument...]: the median_ms field of quillory_bench's result
-# line.
-bench_ms() {
+# The whole search of the text search's group for $text, as grep does it.
+run_grep_r() { LC_ALL=C grep -rliF "$text" "$text_group" | cat > /dev/null; }
+
+# bench_line <subcommand> <folder> [argument...]: quillory_bench's result line.
+bench_line() {
     local line
     if ! line=$("$bench" "$1" "$2" "$repeats" "${@:3}" 2> "$work/stderr.txt" | grep '^result '); then
         log "quillory_bench $1 failed:"
         cat "$work/stderr.txt" >&2
         return 1
     fi
-    sed -n 's/.* median_ms=\([0-9.]*\).*/\1/p' <<< "$line"
+    echo "$line"
+}
+# field <name> <result line>
+field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<< "$2"; }
+# bench_ms <subcommand> <folder> [argument...]: the median_ms field of the result line.
+bench_ms() {
+    local line
+    line=$(bench_line "$@") || return 1
+    field median_ms "$line"
 }
 
 label() {
@@ -99,7 +113,7 @@ verdict() {
 }
 
 rows=()
-row() { rows+=( "$(printf '%-6s %-10s %10s  %-9s %11s %7s  %s' "$@")" ); }
+row() { rows+=( "$(printf '%-6s %-18s %10s  %-12s %11s %7s  %s' "$@")" ); }
 # goal_row <size> <op> <ms> <baseline name> <baseline ms> <1M limit or -> [10k limit]: the
 # goals hold for the 1M group, and a few for the 10k group; other sizes show how the figures
 # grow.
@@ -112,6 +126,16 @@ goal_row() {
     esac
     if [[ $limit == - ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
     else row "$1" "$2" "$3" "$4" "$5" "$r" "<= $limit: $(verdict "$r" "$limit")"; fi
+}
+# time_row <size> <op> <ms> <1M limit in ms or -> [10k limit in ms]: a goal in milliseconds.
+time_row() {
+    local limit=-
+    case $1 in
+        1M) limit=$4 ;;
+        10k) limit=${5:--} ;;
+    esac
+    if [[ $limit == - ]]; then row "$1" "$2" "$3" "-" "-" "-" "-"
+    else row "$1" "$2" "$3" "-" "-" "-" "<= $limit ms: $(verdict "$3" "$limit")"; fi
 }
 
 # The window's operations run offscreen, with a runtime folder of their own.
@@ -182,6 +206,24 @@ for n in $sizes; do
     goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 5
     goal_row "$size" "delete 1k" "$delete_ms" "rm 1k" "$rm_ms" -
     goal_row "$size" "move 1k" "$move_ms" "grep -ci" "$grep_ms" 12
+
+    # The text search reads a group whose every note has a body.
+    text_folder=$work/t$n
+    text_group=$text_folder/Notes/Default
+    log "  generating $(label "$n") notes with their bodies"
+    "$bench" generate "$text_folder" "$n" 20240611 "$n" > /dev/null
+    LC_ALL=C grep -rlF "page cache" "$text_group" > /dev/null || true
+    for text in $text_needles; do
+        log "  grep -rliF and quillory_bench textsearch \"$text\""
+        grep_r_ms=$(median_ms nothing run_grep_r)
+        line=$(bench_line textsearch "$text_folder" "$text")
+        row "$size" "grep -rli $text" "$grep_r_ms" "-" "-" "-" "-"
+        goal_row "$size" "text $text" "$(field median_ms "$line")" "grep -rli" "$grep_r_ms" 1.5
+        [[ $size != 10k ]] || time_row "$size" "text $text" "$(field median_ms "$line")" - 200
+        time_row "$size" "1st rows $text" "$(field first_ms "$line")" 100
+    done
+    # Another size's text group would only fill the disk.
+    [[ $n == "${sizes##* }" ]] || rm -rf "$text_folder"
     largest=$n
 done
 
@@ -190,20 +232,31 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "processes, the rest in process after one untimed run; search N: a keystroke leaving the" \
      "first N characters of \"$needle\" in the search box; save: a viewed note; delete/move 1k:" \
      "1000 selected notes; one note: start-up with a group of one note, about Qt's own start; rm 1k: rm of" \
-     "1000 body files, the floor of deleting them"
+     "1000 body files, the floor of deleting them; text T: a keystroke leaving T in the search" \
+     "box while it searches titles and text, until the whole result is listed (1st rows T: until" \
+     "the first rows are), beside grep -rliF T over the same group folder with a body per note"
 echo "index files: $sizes_text"
 echo
-printf '%-6s %-10s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
+printf '%-6s %-18s %10s  %-12s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
 printf '%s\n' "${rows[@]}"
+
+# peak_memory <what> <command...>: the command's peak resident memory against the goal.
+peak_memory() {
+    local what=$1 kb
+    "/usr/bin/time" -v "${@:2}" > /dev/null 2> "$work/time.txt"
+    kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt")
+    echo "peak memory of $what:" \
+         "$(awk -v k="$kb" 'BEGIN { printf "%.1f MB (%d kB)", k / 1024, k }')" \
+         "(whole process; goal <= 150 MB: $(awk -v k="$kb" 'BEGIN { print (k <= 150 * 1024) ? "met" : "MISSED" }'))"
+}
 
 if [[ -n $largest ]]; then
     echo
     if [[ -x /usr/bin/time ]]; then
-        "/usr/bin/time" -v "$bench" startup "$work/n$largest" > /dev/null 2> "$work/time.txt"
-        kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt")
-        echo "peak memory of the window listing $(label "$largest") notes:" \
-             "$(awk -v k="$kb" 'BEGIN { printf "%.1f MB (%d kB)", k / 1024, k }')" \
-             "(whole process; goal <= 150 MB: $(awk -v k="$kb" 'BEGIN { print (k <= 150 * 1024) ? "met" : "MISSED" }'))"
+        peak_memory "the window listing $(label "$largest") notes" \
+            "$bench" startup "$work/n$largest"
+        peak_memory "the window searching the titles and bodies of $(label "$largest") notes" \
+            "$bench" textsearch "$work/t$largest" 1 "${text_needles%% *}"
     else
         echo "peak memory: /usr/bin/time is missing (Debian package \"time\")"
     fi

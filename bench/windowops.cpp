@@ -8,11 +8,13 @@
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/main.h"
+#include "ui/main/textsearchmode.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -129,6 +131,44 @@ int runSearch(const QStringList& args) {
         [&] { window->btn12->setText(QString()); });
     reportTimings(QStringLiteral("search"),
                   QStringLiteral("chars=%1 %2").arg(text.size()).arg(countFields()), timings);
+    return 0;
+}
+
+// textsearch <folder> <repeats> <text>: one keystroke that leaves <text> in the search box while
+// it searches titles and text, timed until the list shows its first rows (first_ms, the median)
+// and until the whole result is in the list (median_ms).
+int runTextSearch(const QStringList& args) {
+    const WindowArguments a = windowArguments(args);
+    const QString text = argumentAt(args, 2, "text");
+    YesPrompts answers;
+    const auto window = shownWindow();
+    window->btn12TextMode->setOn(true);
+    Timings first;
+    Timings whole;
+    // The first run is not timed, as with measure().
+    for (int run = 0; run <= a.repeats; ++run) {
+        window->btn12->setText(QString());
+        QElapsedTimer clock;
+        clock.start();
+        window->btn12->setText(text);
+        double firstMs = -1;
+        while (window->btn12TextMode->isRunning()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (firstMs < 0 && window->lv1->model()->rowCount() > 0)
+                firstMs = double(clock.nsecsElapsed()) / 1e6;
+        }
+        const double wholeMs = double(clock.nsecsElapsed()) / 1e6;
+        if (run > 0) {
+            first.ms.append(firstMs < 0 ? wholeMs : firstMs);
+            whole.ms.append(wholeMs);
+        }
+    }
+    reportTimings(QStringLiteral("textsearch"),
+                  QStringLiteral("chars=%1 %2 first_ms=%3")
+                      .arg(text.size())
+                      .arg(countFields())
+                      .arg(first.median(), 0, 'f', 3),
+                  whole);
     return 0;
 }
 
