@@ -51,7 +51,7 @@ void TQuilloryMF::runCommand(const std::function<void()>& body) {
     guarded(this, [&] {
         try {
             body();
-        } catch (const IndexChanged& changed) {
+        } catch (const FileChanged& changed) {
             const StoreChange change = followStoreChanges();
             if (change == StoreChange::None)
                 prompts().inform(this, QStringLiteral("Info"),
