@@ -53,6 +53,8 @@ private slots:
     void laterSavesOfANewNoteFindItById();
     void commandsReloadInsteadOfWriting_data();
     void commandsReloadInsteadOfWriting();
+    void bodyReplacedWhileOpen_data();
+    void bodyReplacedWhileOpen();
     void sameContentWrittenAgainIsNoChange();
     void listFollowsTheDisk();
     void newIdsNeverLandOnNotes_data();
@@ -189,6 +191,103 @@ void TestSharedStore::commandsReloadInsteadOfWriting() {
         QCOMPARE(Groups, GArray({"Default", "Work", "From phone"}));
     else
         QCOMPARE(shownRows(window), QStringList({"3 from phone", "2 two", "1 one"}));
+}
+
+namespace {
+// When the other computer's version of a body was written.
+const QDateTime kOtherVersionTime(QDate(2026, 12, 16), QTime(12, 12, 30));
+
+void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// What another program does to a body file while the editor has it open.
+void changeBody(const QString& change, const QString& path) {
+    if (change == "replaced") {
+        QFile file(path + ".sync");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kMark + "the phone's text\r\nsecond line");
+        file.close();
+        setModified(path + ".sync", kOtherVersionTime);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + ".sync", path));
+    } else if (change == "rewritten in place") {
+        // The same size and the same modification time: only the change time tells.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(3));
+        file.write("BODY");
+        file.close();
+        setModified(path, kOtherVersionTime);
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+}
+} // namespace
+
+void TestSharedStore::bodyReplacedWhileOpen_data() {
+    QTest::addColumn<bool>("viewed");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("other");
+    const QByteArray phone = kMark + "the phone's text\r\nsecond line";
+    QTest::newRow("viewed, replaced") << true << "replaced" << phone;
+    QTest::newRow("viewed, rewritten in place")
+        << true << "rewritten in place" << kMark + "BODY one";
+    QTest::newRow("viewed, removed") << true << "removed" << QByteArray();
+    QTest::newRow("new note, replaced after its first save") << false << "replaced" << phone;
+}
+
+// A body that another program replaces while the editor has it open is never overwritten
+// without a word: the save keeps the typed text as the note and the other version as a note
+// of its own beside it, and says so once.
+void TestSharedStore::bodyReplacedWhileOpen() {
+    QFETCH(bool, viewed);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, other);
+    TestFolder folder;
+    writeOneTwo(folder);
+    setModified(folder.path("Notes/Default/1"), kOtherVersionTime);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    const QString id = viewed ? "1" : "3";
+    const QString title = viewed ? "one" : "mine";
+    if (viewed)
+        selectRows(window, {1});
+    runEditor([&] { viewed ? window.ViewNote() : window.AddNotes(); },
+              [&](TForm2& editor) {
+                  if (!viewed) {
+                      editor.edt1->setText(title);
+                      editor.RichEdit1->setPlainText("first save");
+                      pressCtrlS(editor.RichEdit1);
+                      setModified(folder.path("Notes/Default/3"), kOtherVersionTime);
+                  }
+                  changeBody(change, folder.path("Notes/Default/" + id));
+                  editor.RichEdit1->setPlainText("typed here");
+                  pressCtrlS(editor.RichEdit1);
+                  // Saved again: nothing more to keep.
+                  editor.RichEdit1->setPlainText("typed here, twice");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.close();
+              });
+    QByteArray index = "1:one\r\n2:two\r\n";
+    if (!viewed)
+        index += "3:mine\r\n";
+    const QString otherTitle = title + " (conflict 2026-12-16 12:12)";
+    if (!other.isEmpty())
+        index += QString("%1:%2\r\n").arg(viewed ? "3" : "4", otherTitle).toUtf8();
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.read("Notes/Default/" + id), kMark + "typed here, twice");
+    if (other.isEmpty()) {
+        QVERIFY(prompts.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(folder.read(QString("Notes/Default/") + (viewed ? "3" : "4")), other);
+    QCOMPARE(prompts.kinds(), QStringList({"inform"}));
+    QCOMPARE(prompts.shown[0].caption, QString("Info"));
+    QVERIFY2(prompts.shown[0].text.contains("\"" + otherTitle + "\""),
+             qPrintable(prompts.shown[0].text));
 }
 
 void TestSharedStore::sameContentWrittenAgainIsNoChange() {

@@ -2,9 +2,12 @@
 
 #include "platform/buttonenter.h"
 #include "platform/guard.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/stampedfile.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
+#include "store/conflicttitle.h"
 #include "store/helper.h"
 #include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
@@ -16,6 +19,8 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -233,9 +238,10 @@ void TForm2::Save() {
         m_main->reloadNotesKeepingView();
     const int position = notePosition();
     if (position >= 0) {
+        keepOtherBody(group, title);
         // Search results read their titles through Notes.
         changeNotes([&] { Notes.setTitle(position, title); });
-        SaveNoteBody(group, noteId, body);
+        bodyStamp = SaveNoteBody(group, noteId, body, &bodyStamp);
         WriteNotesIndex(group, Notes, &NotesStamp);
         noteTitle = title;
         m_main->FillTListView(!ViewMode);
@@ -244,7 +250,7 @@ void TForm2::Save() {
         const QString id = NextNoteId(Notes, group);
         changeNotes([&] { Notes.append({id, title}); });
         try {
-            SaveNoteBody(group, id, body);
+            bodyStamp = SaveNoteBody(group, id, body);
             WriteNotesIndex(group, Notes, &NotesStamp);
         } catch (...) {
             // The note reached no index: its row must not be written later with other notes.
@@ -260,6 +266,50 @@ void TForm2::Save() {
     }
     btn1->setText(QStringLiteral("Save"));
     Modified = false;
+}
+
+void TForm2::keepOtherBody(const QString& group, const QString& title) {
+    const QString path = nativePath(noteBodyPath(group, noteId));
+    if (isUnchanged(path, bodyStamp))
+        return;
+    const FileStamp now = fileStamp(path);
+    if (!now.exists) {
+        // Removed meanwhile: the typed text takes its place, and nothing else is lost.
+        bodyStamp = now;
+        return;
+    }
+    // Another program replaced the body while it was open here (a sync engine bringing another
+    // computer's version, say): that version becomes a note of its own, listed after this one,
+    // before the typed text takes its place.
+    FileStamp otherStamp;
+    const QByteArray other =
+        readWholeFileStamped(path, otherStamp, QStringLiteral("read the note"));
+    const QString id = NextNoteId(Notes, group);
+    const QString otherTitle =
+        conflictTitle(title, QDateTime::fromMSecsSinceEpoch(otherStamp.modified / 1000000));
+    const QString otherPath = nativePath(noteBodyPath(group, id));
+    writeFileSafely(otherPath, other, FileStamp());
+    changeNotes([&] { Notes.append({id, otherTitle}); });
+    try {
+        NotesStamp = WriteNotesIndex(group, Notes, &NotesStamp);
+    } catch (...) {
+        changeNotes([] { Notes.removeLast(); });
+        QFile::remove(otherPath);
+        throw;
+    }
+    bodyStamp = otherStamp;
+    m_keptBodyTitle = otherTitle;
+}
+
+void TForm2::tellKeptBody() {
+    if (m_keptBodyTitle.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("The text of \"%1\" was changed outside Quillory while it was open here. "
+                       "Both are kept: your text as \"%1\", the other as \"%2\".")
+            .arg(noteTitle, m_keptBodyTitle);
+    m_keptBodyTitle.clear();
+    prompts().inform(this, QStringLiteral("Info"), text);
 }
 
 int TForm2::notePosition() const {
@@ -289,6 +339,7 @@ void TForm2::saveBeforeEnd() {
 
 void TForm2::saveWithReport() {
     guarded(this, [this] { Save(); });
+    tellKeptBody();
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
@@ -308,6 +359,7 @@ void TForm2::FormCloseQuery(bool& CanClose) {
     switch (prompts().askYesNoCancel(this, QStringLiteral("Save note before exit?"))) {
     case Prompts::Answer::Yes:
         CanClose = guarded(this, [this] { Save(); });
+        tellKeptBody();
         break;
     case Prompts::Answer::No:
         break;
@@ -318,7 +370,7 @@ void TForm2::FormCloseQuery(bool& CanClose) {
 }
 
 bool TForm2::FormClose() {
-    return guarded(this, [this] {
+    const bool closed = guarded(this, [this] {
         if (AutoSave && (!edt1->text().isEmpty() || !RichEdit1->document()->isEmpty()))
             Save();
         const bool savedBefore = NewNoteSaved;
@@ -332,6 +384,8 @@ bool TForm2::FormClose() {
             throw;
         }
     });
+    tellKeptBody();
+    return closed;
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

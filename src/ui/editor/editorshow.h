@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QDialog>
 
 class FindDialog;
@@ -34,6 +36,9 @@ public:
     // row; a row of that id with another title is another program's note.
     QString noteId;
     QString noteTitle;
+    // The body file as it was loaded or last saved here: a save finds by it whether another
+    // program replaced the body meanwhile.
+    FileStamp bodyStamp;
 
     QWidget* pnl1 = nullptr;
     QLabel* lbl1 = nullptr;
@@ -83,8 +88,12 @@ private:
     void Find1Click();
     void dlgFind1Find();
     void saveWithReport();
+    void keepOtherBody(const QString& group, const QString& title);
+    void tellKeptBody();
     int notePosition() const;
 
     TQuilloryMF* m_main;
     bool m_shown = false;
+    // The title of the note that the last save made of another program's version of the body.
+    QString m_keptBodyTitle;
 };

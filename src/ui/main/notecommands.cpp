@@ -146,7 +146,7 @@ void TQuilloryMF::ViewNote() {
     LongWork opening(this, QStringLiteral("Opening note"));
     if (isLargeBody(ActiveGroupName(), note[0]))
         opening.showWaitCursor();
-    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
+    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0], &editor.bodyStamp));
     opening.finish();
     runEditor(editor);
 }
