@@ -51,8 +51,8 @@ private slots:
     void viewedNoteKeepsNotesAddedOutside();
     void viewedNoteRemovedOutsideIsSavedAsNew();
     void laterSavesOfANewNoteFindItById();
-    void commandsReloadInsteadOfWriting_data();
-    void commandsReloadInsteadOfWriting();
+    void commandsRunOnTheFreshList_data();
+    void commandsRunOnTheFreshList();
     void bodyReplacedWhileOpen_data();
     void bodyReplacedWhileOpen();
     void sameContentWrittenAgainIsNoChange();
@@ -144,32 +144,63 @@ void TestSharedStore::laterSavesOfANewNoteFindItById() {
     QCOMPARE(folder.read("Notes/Default/3"), kMark + "from the phone");
 }
 
-void TestSharedStore::commandsReloadInsteadOfWriting_data() {
+void TestSharedStore::commandsRunOnTheFreshList_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("rootIndex");
-    QTest::newRow("delete") << "delete" << false;
-    QTest::newRow("move") << "move" << false;
-    QTest::newRow("+group") << "+group" << true;
-    QTest::newRow("-group") << "-group" << true;
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("work");
+    const QByteArray root = "Default\r\nWork\r\n";
+    const QByteArray phoneRoot = "Default\r\nWork\r\nFrom phone\r\n";
+    // The notes the command was given are all still there: it runs on the list as it is now.
+    QTest::newRow("delete, a note added")
+        << "delete"
+        << "note added" << root << QByteArray("3:from phone\r\n") << QByteArray();
+    QTest::newRow("move, a note added") << "move"
+                                        << "note added" << root << QByteArray("3:from phone\r\n")
+                                        << QByteArray("1:two\r\n2:one\r\n");
+    QTest::newRow("+group, a group added") << "+group"
+                                           << "group added" << phoneRoot + "Home\r\n"
+                                           << QByteArray() << QByteArray();
+    QTest::newRow("-group, a group added")
+        << "-group"
+        << "group added" << QByteArray("Default\r\nFrom phone\r\n") << QByteArray() << QByteArray();
+    // A note the user chose changed: the list is reloaded, the user told, nothing done.
+    QTest::newRow("delete, a chosen note renamed")
+        << "delete"
+        << "note renamed" << root << QByteArray("1:one\r\n2:two, renamed\r\n") << QByteArray();
+    QTest::newRow("move, a chosen note removed")
+        << "move"
+        << "note removed" << root << QByteArray("1:one\r\n") << QByteArray();
 }
 
-// A command that finds its index changed reloads, says so once, and does nothing else.
-void TestSharedStore::commandsReloadInsteadOfWriting() {
+// Another program changed the store before the command: the command reloads and goes on
+// without a word as long as what the user chose is still there; otherwise it says so once and
+// does nothing else.
+void TestSharedStore::commandsRunOnTheFreshList() {
     QFETCH(QString, command);
-    QFETCH(bool, rootIndex);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, root);
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, work);
     TestFolder folder;
     writeOneTwo(folder);
     ScriptedPrompts prompts;
-    prompts.confirmations = {true};
+    prompts.confirmations = {true, true};
     prompts.texts = {command == "+group" ? "Home" : "Work"};
     TQuilloryMF window;
     selectRows(window, {0, 1});
-    if (rootIndex)
-        folder.write("Notes/Index.txt", "Default\r\nWork\r\nFrom phone\r\n");
-    else
+    if (change == "note added") {
         phoneAddsThree(folder);
-    const QByteArray rootBefore = folder.read("Notes/Index.txt");
-    const QByteArray indexBefore = folder.read("Notes/Default/Index.txt");
+    } else if (change == "note renamed") {
+        folder.write("Notes/Default/Index.txt", "1:one\r\n2:two, renamed\r\n");
+    } else if (change == "note removed") {
+        folder.write("Notes/Default/Index.txt", "1:one\r\n");
+        QFile::remove(folder.path("Notes/Default/2"));
+    } else {
+        folder.write("Notes/Index.txt", "Default\r\nWork\r\nFrom phone\r\n");
+    }
+    const bool goesOn = !change.startsWith("note r");
     if (command == "delete") {
         window.btn3->click();
     } else if (command == "move") {
@@ -178,19 +209,22 @@ void TestSharedStore::commandsReloadInsteadOfWriting() {
     } else {
         (command == "+group" ? window.btn9 : window.btn11)->click();
     }
-    QCOMPARE(prompts.kinds(), QStringList({"inform"}));
-    QCOMPARE(prompts.shown[0].caption, QString("Info"));
-    QVERIFY2(prompts.shown[0].text.contains("changed outside Quillory"),
-             qPrintable(prompts.shown[0].text));
-    QCOMPARE(folder.read("Notes/Index.txt"), rootBefore);
-    QCOMPARE(folder.read("Notes/Default/Index.txt"), indexBefore);
-    QVERIFY(folder.exists("Notes/Default/1") && folder.exists("Notes/Default/2"));
-    QVERIFY(folder.exists("Notes/Work"));
-    QVERIFY(!folder.exists("Notes/Work/Index.txt"));
-    if (rootIndex)
-        QCOMPARE(Groups, GArray({"Default", "Work", "From phone"}));
-    else
-        QCOMPARE(shownRows(window), QStringList({"3 from phone", "2 two", "1 one"}));
+    QStringList boxes = prompts.kinds();
+    boxes.removeAll("ask");
+    boxes.removeAll("confirm");
+    QCOMPARE(boxes, goesOn ? QStringList() : QStringList({"inform"}));
+    if (!goesOn)
+        QVERIFY2(prompts.shown.constLast().text.contains("changed outside Quillory"),
+                 qPrintable(prompts.shown.constLast().text));
+    QCOMPARE(folder.read("Notes/Index.txt"), root);
+    if (!index.isEmpty())
+        QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), work.isEmpty() ? QByteArray("<missing>") : work);
+    if (goesOn && (command == "delete" || command == "move"))
+        QVERIFY(!folder.exists("Notes/Default/1") && !folder.exists("Notes/Default/2"));
+    if (!goesOn)
+        QVERIFY(folder.exists("Notes/Default/1"));
+    QCOMPARE(folder.exists("Notes/Work"), command != "-group" || !goesOn);
 }
 
 namespace {

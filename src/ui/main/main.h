@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
 class NoteListModel;
+class SelectedNotes;
 class StoreWatcher;
 class TForm2;
 
@@ -126,10 +127,19 @@ private:
     // Runs a command through the error guard. A command that found an index changed by
     // another program when it came to write it ends with the list reloaded and the user told.
     void runCommand(const std::function<void()>& body);
-    // For a command that changes the store: when another program changed the root index or
-    // the active group's index, reloads them, tells the user and returns true; the command
-    // then does nothing, and the user repeats it on what the list now shows.
-    bool reloadedAfterOutsideChange();
+    // For a command that changes the store: reloads the root index and the active group's
+    // index when another program changed them. When what the user chose is no longer all
+    // there then (stillChosen), tells the user and returns false: the command does nothing,
+    // and the user repeats it on what the list now shows.
+    bool stillChosenAfterReload(const std::function<bool()>& stillChosen);
+    // Runs a command's work on the lists as the disk holds them: another program may change an
+    // index at any time, a sync engine every few hundred milliseconds. As long as what the user
+    // chose is still there, the work runs on the reloaded lists, and runs again when an index
+    // changes under its write (FileChanged); it must then have changed nothing. Returns whether
+    // the work was done.
+    bool onFreshLists(const std::function<bool()>& stillChosen, const std::function<void()>& work);
+    // Whether the list still selects the chosen notes, and nothing else, after a reload.
+    std::function<bool()> selectionStays(const SelectedNotes& chosen) const;
     void tellReloaded(StoreChange change);
     // The watcher's news, taken when no command runs.
     void storeChanged();
@@ -148,6 +158,11 @@ private:
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
+    // The positions in Notes of the selected notes, top row first; sets CurrentNumber to each
+    // one's display number on the way.
+    QList<int> selectedPositions();
+    void deleteSelectedNotes();
+    void appendGroup(const QString& name);
     void runEditor(TForm2& editor);
 
     bool m_shown = false;
