@@ -76,7 +76,8 @@ def case_write_held_while_another_lands(desktop, program):
     """A delete held at a step of its index write (the data's sync, before the check right
     before the replacement; the replacement itself, after that check) while a sync engine puts
     a new index with another computer's note in place: the note stays, and the delete goes
-    through on the index as it now is, without a word."""
+    through on the index as it now is, without a word. A save held while the engine lists
+    another note goes through the same way."""
     check(shutil.which("gdb"), "holding the program needs gdb (Debian package gdb): "
           "bash scripts/deps.sh installs it")
     seed_notes(program, [(1, "one", "1"), (2, "two", "2"), (3, "three", "3")])
@@ -109,6 +110,28 @@ def case_write_held_while_another_lands(desktop, program):
         wait_until(f"the deleted note's body to go (held at {function})",
                    lambda: not os.path.exists(os.path.join(group, str(deleted[0]))))
         desktop.wait_active(MAIN_CAPTION, f"the main window after the delete held at {function}")
+
+    # A save held at its body's sync while the engine lists a note of the laptop's.
+    with open(os.path.join(staged, "6"), "wb") as f:
+        f.write(BOM + b"laptop text")
+    with open(os.path.join(staged, "Index.txt"), "wb") as f:
+        f.write(b"".join(f"{i}:{t}\r\n".encode() for i, t in listed + [(6, "from laptop")]))
+    select_top_row(desktop)
+    desktop.key("Return")
+    desktop.wait_active(EDITOR_CAPTION, "the editor on the phone's note")
+    desktop.key("shift+Tab", "ctrl+a")
+    desktop.type("edited here")
+    held = HeldCall(process.pid, "fsync",
+                    f"mv '{staged}/6' '{group}/' && mv '{staged}/Index.txt' '{group}/'")
+    desktop.key("ctrl+s")
+    held.released()
+    listed[-1] = (listed[-1][0], "edited here")
+    program.wait_file("Notes/Default/Index.txt",
+                      b"".join(f"{i}:{t}\r\n".encode() for i, t in listed + [(6, "from laptop")]),
+                      "the group index after a save held at its body's sync")
+    check(not desktop.windows(r"^Quillory$"), "the save showed an error")
+    desktop.key("Escape")
+    desktop.wait_gone(EDITOR_CAPTION, "the editor to close without a question")
 
 
 class ExfatStick:

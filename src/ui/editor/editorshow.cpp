@@ -221,10 +221,20 @@ void TForm2::Save() {
     const QString title = singleLine(edt1->text());
     const QString body = bodyText(RichEdit1);
     const QString group = ActiveGroupName();
-    // Another program may have changed the group since the list was read: the note goes into
-    // the list as the file holds it now, so that nothing added there is lost.
-    if (NotesIndexChanged(group))
-        m_main->reloadNotesKeepingView();
+    // Another program may change the group at any time: the note goes into the list as the file
+    // holds it now, so that nothing added there is lost, and again should it change under the
+    // write.
+    m_main->onFreshLists([] { return true; }, [&] { saveInto(group, title, body); });
+    btn1->setText(QStringLiteral("Save"));
+    Modified = false;
+}
+
+void TForm2::saveInto(const QString& group, const QString& title, const QString& body) {
+    if (ActiveGroupName() != group)
+        throw Failure(QStringLiteral("The group \"%1\" is no longer listed in \"%2\": another "
+                                     "program changed it while the note was open. The note was "
+                                     "not saved.")
+                          .arg(group, nativePath(rootIndexPath())));
     const int position = notePosition();
     if (position >= 0) {
         keepOtherBody(group, title);
@@ -234,27 +244,30 @@ void TForm2::Save() {
         WriteNotesIndex(group, Notes, &NotesStamp);
         noteTitle = title;
         m_main->FillTListView(!ViewMode);
-    } else {
-        // A new note, or a viewed one that another program removed meanwhile.
-        const QString id = NextNoteId(Notes, group);
-        changeNotes([&] { Notes.append({id, title}); });
-        try {
-            bodyStamp = SaveNoteBody(group, id, body);
-            WriteNotesIndex(group, Notes, &NotesStamp);
-        } catch (...) {
-            // The note reached no index: its row must not be written later with other notes.
-            changeNotes([] { Notes.removeLast(); });
-            throw;
-        }
-        // Set before the reload, so that a failed reload cannot make the next save append the
-        // same note once more.
-        noteId = id;
-        noteTitle = title;
-        NewNoteSaved = true;
-        m_main->FillTListView(true);
+        return;
     }
-    btn1->setText(QStringLiteral("Save"));
-    Modified = false;
+    // A new note, or a viewed one that another program removed meanwhile.
+    const QString id = NextNoteId(Notes, group);
+    changeNotes([&] { Notes.append({id, title}); });
+    bool bodyWritten = false;
+    try {
+        bodyStamp = SaveNoteBody(group, id, body);
+        bodyWritten = true;
+        WriteNotesIndex(group, Notes, &NotesStamp);
+    } catch (...) {
+        // The note reached no index: its row must not be written later with other notes, and
+        // its body goes again, so that a later save takes the same id.
+        changeNotes([] { Notes.removeLast(); });
+        if (bodyWritten)
+            QFile::remove(nativePath(noteBodyPath(group, id)));
+        throw;
+    }
+    // Set before the reload, so that a failed reload cannot make the next save append the
+    // same note once more.
+    noteId = id;
+    noteTitle = title;
+    NewNoteSaved = true;
+    m_main->FillTListView(true);
 }
 
 void TForm2::keepOtherBody(const QString& group, const QString& title) {

@@ -88,6 +88,7 @@ private:
     void Find1Click();
     void dlgFind1Find();
     void saveWithReport();
+    void saveInto(const QString& group, const QString& title, const QString& body);
     void keepOtherBody(const QString& group, const QString& title);
     void tellKeptBody();
     int notePosition() const;
