@@ -292,6 +292,11 @@ void TestSafeFile::outsideWriteWhileHeld() {
               << "checked";
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
+    // LeakSanitizer, in a sanitized build, cannot work under a debugger.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    probe.setProcessEnvironment(environment);
     probe.start(gdb, arguments);
     QVERIFY(probe.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(probe.readAll());
