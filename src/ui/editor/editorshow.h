@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class DraftKeeper;
 class FindDialog;
 class QAction;
 class QKeyEvent;
@@ -28,6 +31,8 @@ public:
     // AutoSave one with a title or body, otherwise one that is Modified. For an end of the
     // program where no one can answer; throws a Failure as Save() does.
     void saveBeforeEnd();
+    // The draft of the editor's unsaved text.
+    DraftKeeper& draft() { return *m_draft; }
 
     // The row of the note in the editor, as the index lists it: the viewed note, or the new note
     // once saved; an empty id before. Saves find the note by it, wherever a reload has put its
@@ -43,6 +48,7 @@ public:
     QPlainTextEdit* RichEdit1 = nullptr; // body
     QWidget* pnl2 = nullptr;
     QPushButton* btn1 = nullptr;    // Save
+    QLabel* draftStatus = nullptr;  // why the unsaved text cannot be kept as a draft
     QMenu* pm1 = nullptr;
     FindDialog* dlgFind1 = nullptr;
 
@@ -87,4 +93,6 @@ private:
 
     TQuilloryMF* m_main;
     bool m_shown = false;
+    // Destroyed before the controls, whose text it may still need.
+    std::unique_ptr<DraftKeeper> m_draft;
 };
