@@ -74,7 +74,7 @@ private slots:
     void closeWithoutTray();
     void wasMaximizedSurvivesTheTray();
     void exitCommandsWriteSettings();
-    void exitCommandsStayWhenSettingsFail();
+    void exitCommandsEndWhenSettingsFail();
     void minimumWidth();
     void aboutBox();
     void exitWhileEditorOpenSavesNothing(); // ends the event loop: keep last
@@ -260,7 +260,8 @@ void TestFrame::listMenu() {
     TQuilloryMF window;
     selectRows(window, {0});
     window.pm3Popup();
-    QCOMPARE(captions(window.pm3), QStringList({"View\tEnter", "Delete\tDel", "Move to Group"}));
+    QCOMPARE(captions(window.pm3),
+             QStringList({"View\tEnter", "Delete\tDel", "Move to Group\tCtrl+M"}));
     QCOMPARE(captions(window.MovetoGroup1), QStringList({"Default (off)", "Work", "R&&D"}));
     QCOMPARE(window.MovetoGroup1->actions()[2]->data().toInt(), 2);
     selectRows(window, {0, 1});
@@ -467,7 +468,7 @@ void TestFrame::exitCommandsWriteSettings() {
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "WordWrap", ""), QString("1"));
 }
 
-void TestFrame::exitCommandsStayWhenSettingsFail() {
+void TestFrame::exitCommandsEndWhenSettingsFail() {
     TestFolder folder;
     QDir().mkpath(folder.path("Quillory.ini"));
     ScriptedPrompts prompts;
@@ -476,8 +477,9 @@ void TestFrame::exitCommandsStayWhenSettingsFail() {
     window.btn14->click();
     mainMenu(window, 0)->actions().last()->trigger();
     window.pm2->actions().last()->trigger();
-    QCOMPARE(counter.quits, 0);
+    QCOMPARE(counter.quits, 3);
     QCOMPARE(prompts.kinds(), QStringList({"error", "error", "error"}));
+    QVERIFY(prompts.shown.first().text.contains(folder.path("Quillory.ini")));
 }
 
 void TestFrame::minimumWidth() {

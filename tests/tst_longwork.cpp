@@ -121,7 +121,12 @@ void TestLongWork::feedbackFollowsTheDelays() {
         QCOMPARE(!seen.title.isEmpty(), dialog);
         if (dialog) {
             QCOMPARE(seen.title, "Moving notes - " + applicationTitle());
-            QCOMPARE(seen.label, "Copying notes: 0 of " + QLocale().toString(20000));
+            // The tick shows when the dialog took longer to come up than the interval between
+            // updates, as it does in a slow build (the sanitizers').
+            const QString total = QLocale().toString(20000);
+            QVERIFY2(seen.label == "Copying notes: 0 of " + total ||
+                         seen.label == "Copying notes: 1 of " + total,
+                     qPrintable(seen.label));
             QCOMPARE(seen.modality, Qt::WindowModal);
             QCOMPARE(seen.parent, &window);
             QCOMPARE(seen.buttons, 0);
@@ -182,11 +187,16 @@ void TestLongWork::staysUntilTheWorkIsDone() {
     QProgressDialog* dialog = progressDialog();
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(dialog->labelText(), QStringLiteral("Copying notes: 0 of 5"));
     dialog->close();
     window.close();
     work.tick();
     QCOMPARE(progressDialog(), dialog);
     QVERIFY(window.isVisible());
+    // A close button that the window manager shows all the same gets an answer.
+    QCOMPARE(dialog->labelText(),
+             QStringLiteral("Copying notes: 0 of 5\nIt cannot be stopped halfway and closes when "
+                            "it is done."));
     work.finish();
     QVERIFY(window.close());
 }

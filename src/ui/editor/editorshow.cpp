@@ -25,13 +25,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <climits>
 #include <limits>
 
 namespace {
-// Stands for a position the settings file does not hold.
-constexpr int kNoPosition = INT_MIN;
-
 QFont editorFont(int pointSize, bool underline = false) {
     QFont font(QStringLiteral("Segoe UI"));
     if (pointSize > 0)
@@ -174,18 +170,22 @@ void TForm2::buildMenu() {
     Clear1 = add(QStringLiteral("Clear"), QKeySequence(), [this] { Clear1Click(); });
     Find1 = add(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
                 [this] { Find1Click(); });
+
+    // In the whole editor and in the find dialog.
+    auto addFindAgain = [this](const QKeySequence& key, bool down) {
+        auto* entry = new QAction(this);
+        entry->setShortcut(key);
+        addAction(entry);
+        dlgFind1->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, down] { findAgain(down); });
+    };
+    addFindAgain(QKeySequence(Qt::Key_F3), true);
+    addFindAgain(QKeySequence(Qt::SHIFT | Qt::Key_F3), false);
 }
 
 void TForm2::FormCreate() {
-    WindowGeometry unknown = outerGeometry(this);
-    unknown.left = unknown.top = kNoPosition;
-    const WindowGeometry remembered = readEditorGeometry(unknown);
-    Placement placement;
-    if (RememberEWS)
-        placement.size = QSize(remembered.width, remembered.height);
-    if (RememberEWP && remembered.left != kNoPosition && remembered.top != kNoPosition)
-        placement.topLeft = QPoint(remembered.left, remembered.top);
-    placeWindow(this, placement);
+    const RememberedGeometry remembered = readEditorGeometry();
+    placeWindow(this, rememberedPlacement(remembered));
     if (RememberEWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     RichEdit1->setFont(editorFont(EditorFontSize));
@@ -423,7 +423,20 @@ void TForm2::Find1Click() {
 }
 
 void TForm2::dlgFind1Find() {
-    const FindRequest request = dlgFind1->request();
+    find(dlgFind1->request());
+}
+
+void TForm2::findAgain(bool down) {
+    FindRequest request = dlgFind1->request();
+    if (request.text.isEmpty()) {
+        Find1Click();
+        return;
+    }
+    request.down = down;
+    find(request);
+}
+
+void TForm2::find(const FindRequest& request) {
     const QTextCursor selection = RichEdit1->textCursor();
     const qsizetype found = findNext(bodyText(RichEdit1), request, selection.selectionStart(),
                                      selection.selectionEnd() - selection.selectionStart());
