@@ -11,6 +11,7 @@
 #include "store/helper.h"
 #include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
+#include "ui/editor/draftkeeper.h"
 #include "ui/editor/finddialog.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/main.h"
@@ -59,6 +60,7 @@ TForm2::TForm2(TQuilloryMF* mainWindow) : QDialog(mainWindow), m_main(mainWindow
     setSizeGripEnabled(true);
     buildLayout();
     buildMenu();
+    m_draft = std::make_unique<DraftKeeper>(this);
     resize(884, 561);
     FormCreate();
 }
@@ -121,7 +123,11 @@ void TForm2::buildLayout() {
     btn1->setFocusPolicy(Qt::NoFocus);
     btn1->setAutoDefault(false);
     buttonRow->addWidget(btn1);
-    buttonRow->addStretch();
+    draftStatus = new QLabel(pnl2);
+    draftStatus->setTextFormat(Qt::PlainText);
+    // A long reason is cut at the window's edge rather than widening the window.
+    draftStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttonRow->addWidget(draftStatus, 1);
     column->addWidget(pnl2);
 
     setTabOrder(edt1, RichEdit1);
@@ -203,6 +209,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FormShow() {
     EditorOpen = true;
+    m_draft->begin();
     if (PasteOnShow) {
         RichEdit1->insertPlainText(QGuiApplication::clipboard()->text());
         PasteOnShow = false;
@@ -238,6 +245,7 @@ void TForm2::Save() {
     m_main->onFreshLists([] { return true; }, [&] { saveInto(group, title, body); });
     btn1->setText(QStringLiteral("Save"));
     Modified = false;
+    m_draft->noteStored(title, body);
 }
 
 void TForm2::saveInto(const QString& group, const QString& title, const QString& body) {
@@ -363,6 +371,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    m_draft->discard();
     done(QDialog::Accepted);
 }
 

@@ -71,6 +71,9 @@ public:
     void AddNotes();
     // Opens the editor on the selected note when exactly one row is selected.
     void ViewNote();
+    // Offers the text of an editor that the program's last run left unsaved (its draft), once
+    // the window is on screen at start-up.
+    void OfferDraft();
     // Deletes the selected notes after asking once.
     void DeleteNote();
     // Moves the selected notes into the group whose position the entry carries as its data.
