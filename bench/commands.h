@@ -30,3 +30,4 @@ int runStartup(const QStringList& args);
 int runSave(const QStringList& args);
 int runDelete(const QStringList& args);
 int runMove(const QStringList& args);
+int runKeystroke(const QStringList& args);

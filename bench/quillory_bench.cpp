@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"delete", "<folder> <repeats>", "time DeleteNote of the top 1000 rows", true, runDelete},
     {"move", "<folder> <repeats>", "time MoveToGroupClick of the top 1000 rows to Other", true,
      runMove},
+    {"keystroke", "<folder> <repeats> <draft|nodraft>",
+     "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };
 
 void printUsage() {

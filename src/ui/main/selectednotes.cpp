@@ -69,6 +69,55 @@ void SelectedNotes::include(const SelectedNotes& other) {
         m_current = other.m_current;
 }
 
+void SelectedNotes::add(const QString& id, const QString& title) {
+    m_notes.append({-1, id, title});
+}
+
+bool SelectedNotes::sameNotes(const SelectedNotes& other) const {
+    const auto keys = [](const QList<Note>& notes) {
+        QStringList all;
+        for (const Note& note : notes)
+            all.append(key(note.id, note.title));
+        all.sort();
+        return all;
+    };
+    return keys(m_notes) == keys(other.m_notes);
+}
+
+QList<int> SelectedNotes::positions() const {
+    QList<const Note*> notes;
+    for (const Note& note : m_notes)
+        notes.append(&note);
+    QList<int> listed = positionsOf(notes);
+    listed.removeAll(-1);
+    return listed;
+}
+
+QList<int> SelectedNotes::positionsOf(const QList<const Note*>& notes) {
+    QList<int> positions(notes.size(), -1);
+    // The current note is most often one of the selected notes as well.
+    QHash<QString, QList<qsizetype>> moved;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Note& note = *notes[i];
+        const int position = note.position;
+        if (position >= 0 && position < Notes.size() && Notes.id(position) == note.id &&
+            Notes.title(position) == note.title)
+            positions[i] = position;
+        else
+            moved[key(note.id, note.title)].append(i);
+    }
+    for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
+        const auto found =
+            moved.constFind(key(Notes.id(position).toString(), Notes.title(position).toString()));
+        if (found != moved.cend()) {
+            for (qsizetype i : found.value())
+                positions[i] = position;
+            moved.erase(found);
+        }
+    }
+    return positions;
+}
+
 SelectedNotes selectedNotes(const QTableView* list) {
     // The rows are numbered as the list shows them, which is not always ShownNotes' count: a
     // saved new note is appended to Notes, which ShownNotes shares, before the reload counts
@@ -92,30 +141,16 @@ SelectedNotes selectedNotes(const QTableView* list) {
 
 SelectedNotes SelectedNotes::relocated() const {
     SelectedNotes now = *this;
-    // Where each note stands in Notes now: where it stood, unless Notes changed under it.
-    QList<Note*> wanted;
-    for (Note& note : now.m_notes)
+    QList<const Note*> wanted;
+    for (const Note& note : m_notes)
         wanted.append(&note);
-    if (now.m_current.position >= 0)
-        wanted.append(&now.m_current);
-    // The current note is most often one of the selected notes as well.
-    QHash<QString, QList<Note*>> moved;
-    for (Note* note : std::as_const(wanted)) {
-        if (note->position < Notes.size() && Notes.id(note->position) == note->id &&
-            Notes.title(note->position) == note->title)
-            continue;
-        moved[key(note->id, note->title)].append(note);
-        note->position = -1;
-    }
-    for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
-        const auto found =
-            moved.constFind(key(Notes.id(position).toString(), Notes.title(position).toString()));
-        if (found != moved.cend()) {
-            for (Note* note : found.value())
-                note->position = position;
-            moved.erase(found);
-        }
-    }
+    if (m_current.position >= 0)
+        wanted.append(&m_current);
+    const QList<int> positions = positionsOf(wanted);
+    for (qsizetype i = 0; i < now.m_notes.size(); ++i)
+        now.m_notes[i].position = positions[i];
+    if (m_current.position >= 0)
+        now.m_current.position = positions.constLast();
     now.m_notes.removeIf([](const Note& note) { return note.position < 0; });
     return now;
 }

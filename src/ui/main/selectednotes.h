@@ -13,11 +13,18 @@ class SelectedNotes {
 public:
     // Adds the note at a position of Notes.
     void add(int position);
+    // Adds a note by its id and title, wherever it is listed.
+    void add(const QString& id, const QString& title);
     // Adds the notes of other, and its current note while these have none.
     void include(const SelectedNotes& other);
     // The same notes where they stand in Notes now, found by id and title where Notes changed
     // under them; a note that Notes no longer holds is left out.
     SelectedNotes relocated() const;
+
+    // Whether both hold the same notes, in any order.
+    bool sameNotes(const SelectedNotes& other) const;
+    // Where the notes are listed in Notes now; a note no longer listed has none.
+    QList<int> positions() const;
 
 private:
     struct Note {
@@ -26,6 +33,9 @@ private:
         QString title;
     };
     static Note noteAt(int position);
+    // Where each note is listed in Notes now, or -1: where it stood, unless Notes changed under
+    // it, else the first row of its id and title.
+    static QList<int> positionsOf(const QList<const Note*>& notes);
 
     QList<Note> m_notes;
     Note m_current;
