@@ -84,6 +84,7 @@ private:
             m_framed = true;
             g_knownFrame = frame;
             apply(frame);
+            QTimer::singleShot(kSettleMilliseconds, this, [this] { settleFirstPlacement(); });
             return;
         }
         // The window manager may tell the frame of a new state late. A window passing through
@@ -100,6 +101,20 @@ private:
             return;
         }
         m_normal = m_window->geometry().marginsAdded(frame);
+    }
+
+    // A window restored from the maximized state it opened in is told its normal frame only
+    // after the restore, and the window manager then puts back the normal geometry it was given
+    // before any frame was known: once the states have settled, the placement is applied again
+    // with the frame as it is.
+    void settleFirstPlacement() {
+        if (!isOnScreenNormal())
+            return;
+        const QMargins frame = m_handle->frameMargins();
+        if (frame == m_appliedFrame && m_window->geometry() == m_appliedClient)
+            return;
+        g_knownFrame = frame;
+        apply(frame);
     }
 
     // The outer geometry the placement gives with the frame.

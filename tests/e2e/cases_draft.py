@@ -33,13 +33,15 @@ def read_draft(path):
 
 
 def enter(desktop, text):
-    """Types text, but pastes each no-break space, which xdotool cannot type."""
-    for i, piece in enumerate(text.split("\u00a0")):
-        if i:
-            clipboard = desktop.offer_clipboard("\u00a0".encode(), "UTF8_STRING")
+    """Types text, but pastes each no-break space and line separator: xdotool cannot type the
+    one, and types the other through a keycode it maps for a moment, which the program may
+    read after the mapping is gone."""
+    for piece in re.split("([\u00a0\u2028])", text):
+        if piece in ("\u00a0", "\u2028"):
+            clipboard = desktop.offer_clipboard(piece.encode(), "UTF8_STRING")
             desktop.key("ctrl+v")
             desktop.end_clipboard_owner(clipboard)
-        if piece:
+        elif piece:
             desktop.type(piece)
 
 
