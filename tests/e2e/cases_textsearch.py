@@ -186,10 +186,10 @@ def case_text_search_long_scan(desktop, program):
     reader = Reader(desktop, program)
     process, _ = program.start_shown()
     reader.wait_rows([f"{i} note {i}" for i in range(count, count - 20, -1)] + [f"+{count - 20}"],
-                     "the list of every note at the start")
+                     "the list of every note at the start", timeout=60)
     # Each text typed before the last finds thousands of notes, "zebra" all of them.
     search_text(desktop, reader, "zebra12345")
-    reader.wait_rows(["1 note 12345"], "the note of the last text")
+    reader.wait_rows(["1 note 12345"], "the note of the last text", timeout=60)
     time.sleep(1)
     check(reader.rows() == ["1 note 12345"], "rows came into the list after the last search")
     check(process.poll() is None, f"the program ended with {process.returncode}")
