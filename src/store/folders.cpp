@@ -71,6 +71,17 @@ void finishGroupRemovals() {
     }
 }
 
+// Throws a Failure unless the group's folder exists as a folder (a link is refused by the
+// path itself).
+void checkGroupFolder(const QString& group) {
+    const QString folder = nativePath(groupFolderPath(group));
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        fail(QStringLiteral("Cannot remove folder"), folder,
+             info.exists() ? QStringLiteral("It is not a folder")
+                           : QStringLiteral("No such folder"));
+}
+
 bool namesAGroup(const QFileInfo& rootIndex) {
     return !rootIndex.isFile() || !ReadGroupsIndex().isEmpty();
 }
@@ -97,22 +108,22 @@ void EnsureGroupFolders() {
     }
 }
 
-void CheckGroupFolder(const QString& group) {
-    const QString folder = nativePath(groupFolderPath(group));
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        fail(QStringLiteral("Cannot remove folder"), folder,
-             info.exists() ? QStringLiteral("It is not a folder")
-                           : QStringLiteral("No such folder"));
-}
-
-void RemoveGroupFolder(const QString& group, const RemovalProgress& progress) {
-    CheckGroupFolder(group);
+void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist,
+                       const RemovalProgress& progress) {
+    checkGroupFolder(group);
     const QString folder = nativePath(groupFolderPath(group));
     const QString aside = nativePath(notesFolder() + asideName());
     errno = 0;
     if (!QDir().rename(folder, aside))
         fail(QStringLiteral("Cannot remove folder"), folder,
              QString::fromLocal8Bit(std::strerror(errno)));
+    if (unlist) {
+        try {
+            unlist();
+        } catch (...) {
+            QDir().rename(aside, folder);
+            throw;
+        }
+    }
     removeTree(aside, progress);
 }

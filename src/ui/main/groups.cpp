@@ -13,9 +13,9 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QTableView>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 
 void TQuilloryMF::FillGroupMenu() {
     Groups = ReadGroupsIndex(&GroupsStamp);
@@ -110,24 +110,28 @@ void TQuilloryMF::RemoveGroup() {
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
     const QString removed = Groups[found];
-    CheckGroupFolder(removed);
     GArray remaining = Groups;
     remaining.removeAt(found);
-    // The root index lets go of the group before its folder goes, so that a crash in between
-    // leaves a folder that nothing lists, never a listed group without its notes; the lists
-    // change once the root index has.
-    WriteGroupsIndex(remaining, &GroupsStamp);
-    Groups = remaining;
-    if (ActiveGroup == Groups.size())
-        --ActiveGroup;
+    LongWork work(this, QStringLiteral("Removing group"));
+    // The folder goes aside before the root index lets go of the group: a folder that cannot be
+    // removed keeps its group, and a crash in between leaves the group listed without notes,
+    // never notes that no group lists. The lists change once the root index has.
+    RemoveGroupFolder(
+        removed,
+        [&] {
+            WriteGroupsIndex(remaining, &GroupsStamp);
+            Groups = remaining;
+            if (ActiveGroup == Groups.size())
+                --ActiveGroup;
+        },
+        [&work, &removed](qsizetype done, qsizetype total) {
+            if (done == 0)
+                work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
+            else
+                work.tick();
+        });
+    work.finish();
     FillGroupMenu();
     lv1->selectionModel()->clear();
     FillTListView(true);
-    LongWork work(this, QStringLiteral("Removing group"));
-    RemoveGroupFolder(removed, [&work, &removed](qsizetype done, qsizetype total) {
-        if (done == 0)
-            work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
-        else
-            work.tick();
-    });
 }
