@@ -188,3 +188,11 @@ void syncFileSystem(const QString& path) {
     syncOpened(path, ::syncfs, path);
 #endif
 }
+
+void syncFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+#else
+    syncOpened(folder, ::fsync, folder);
+#endif
+}
