@@ -145,6 +145,9 @@ private:
     void btn12Change();
     void btn12RightButtonClick();
     void setSearchButtonImage(int index);
+    // Refreshes the list from Notes as it stands, which a command has just written to the
+    // index, as FillTListView does once it has read the index.
+    void showLoadedNotes(bool IgnoreSearchActive);
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;

@@ -1,5 +1,6 @@
 #include "ui/main/main.h"
 
+#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -22,6 +23,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 // Which rows a delete or a move took, for the bookkeeping after its loop.
@@ -44,23 +46,32 @@ struct Processed {
     }
 };
 
-// Notes and the rows the list is to show next, once the processed notes are taken out: the
-// search-result rows left, pointed at their notes' new positions, or the notes themselves.
-struct Remaining {
-    NArray notes;
-    NArray shown;
-};
-
-Remaining withoutProcessed(const Processed& processed) {
-    Remaining remaining{Notes, ShownNotes};
-    removeRows(remaining.notes, processed.notePositions);
-    if (!SearchActive) {
-        remaining.shown = remaining.notes;
-        return remaining;
+// Notes without the notes at the given positions, as rows that read through Notes: what an
+// index is written from before Notes itself changes, without a copy of a large group's rows.
+NArray notesWithout(QList<int> positions) {
+    std::sort(positions.begin(), positions.end());
+    QList<int> kept;
+    kept.reserve(Notes.size() - positions.size());
+    auto next = positions.cbegin();
+    for (int position = 0; position < Notes.size(); ++position) {
+        if (next != positions.cend() && *next == position)
+            ++next;
+        else
+            kept.append(position);
     }
-    removeRows(remaining.shown, processed.shownPositions);
-    repointResults(remaining.shown, processed.notePositions);
-    return remaining;
+    return NArray::results(&Notes, std::move(kept));
+}
+
+// Takes the processed notes out of Notes, in place, and out of the rows the list shows: the
+// search-result rows left point at their notes' new positions.
+void takeOut(const Processed& processed) {
+    if (SearchActive) {
+        NArray shown = ShownNotes;
+        removeRows(shown, processed.shownPositions);
+        repointResults(shown, processed.notePositions);
+        ShownNotes = shown;
+    }
+    changeNotes([&] { removeRows(Notes, processed.notePositions); });
 }
 
 // A note that a delete or a move could not finish, and why.
@@ -169,13 +180,13 @@ void TQuilloryMF::DeleteNote() {
         noteBodyPath(group, Notes.id(position).toString());
         processed.add(CurrentNumber, position);
     }
-    Remaining remaining = withoutProcessed(processed);
     // The index lets go of the notes before their files go, so that a crash in between leaves
-    // files that nothing lists, never a listed note without its body. Notes changes only once
-    // the index has: after a failed write the list still matches Notes and the disk.
-    NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
+    // files that nothing lists, never a listed note without its body. Notes and its stamp change
+    // only at the end: after a failed write the list still matches Notes and the disk.
+    const NArray remaining = notesWithout(processed.notePositions);
+    FileStamp written = WriteNotesIndex(group, remaining, &NotesStamp);
     QList<Unfinished> kept;
-    const QList<int> unlisted = unlistedIn(remaining.notes, processed.notePositions);
+    const QList<int> unlisted = unlistedIn(remaining, processed.notePositions);
     work.stage(QStringLiteral("Deleting notes"), unlisted.size());
     for (int position : unlisted) {
         QString reason;
@@ -186,16 +197,15 @@ void TQuilloryMF::DeleteNote() {
     // A note whose body could not go stays listed, and stays selected.
     if (!kept.isEmpty()) {
         processed.drop(positionsOf(kept));
-        remaining = withoutProcessed(processed);
-        NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
+        written = WriteNotesIndex(group, notesWithout(processed.notePositions), &written);
     }
     work.finish();
     const SelectedNotes stillSelected = notesAt(positionsOf(kept));
     const QString report = unfinishedText(QStringLiteral("Could not delete"), kept);
-    Notes = remaining.notes;
-    ShownNotes = remaining.shown;
+    NotesStamp = written;
+    takeOut(processed);
     lv1->selectionModel()->clear();
-    FillTListView(false);
+    showLoadedNotes(false);
     selectNotes(lv1, stillSelected);
     if (!kept.isEmpty())
         prompts().showError(this, report);
@@ -208,68 +218,111 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     const QString target = Groups.value(sender->data().toInt());
     FileStamp targetStamp;
     NArray targetNotes = ReadNotesIndex(target, &targetStamp);
+    const qsizetype listedBefore = targetNotes.size();
     const QList<int> rows = selectedRowsTopFirst();
     const int count = int(ShownNotes.size());
 
-    // Every source path is formed first: an id that cannot be a file name stops the command
-    // before any file has been copied.
-    QStringList sourcePaths;
-    for (int row : rows)
-        sourcePaths.append(noteBodyPath(source, Notes.id(NotePosition(count - row)).toString()));
+    // Every note's new id is chosen before any file is copied (an id that cannot be a file
+    // name, or a target whose last id is not a number, stops the command here) and written
+    // down, so that a move cut short can be settled at the next start.
+    QList<int> positions;
+    QList<MovedNote> planned;
+    quint64 largest = largestNoteId(targetNotes);
+    for (int row : rows) {
+        const int position = NotePosition(count - row);
+        const QString sourceId = Notes.id(position).toString();
+        noteBodyPath(source, sourceId);
+        const QString id = NextNoteId(targetNotes, target, largest);
+        targetNotes.append(id, Notes.title(position));
+        largest = std::max(largest, id.toULongLong());
+        positions.append(position);
+        planned.append({sourceId, id});
+    }
+    const QString record = WriteMoveRecord(source, target, planned);
+    // What the move left when an error ends it: settled now, or else at the next start.
+    const auto settleAfterError = [&record] {
+        try {
+            SettleMove(record);
+        } catch (const Failure&) {
+        }
+    };
 
     LongWork work(this, QStringLiteral("Moving notes"));
     work.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), rows.size());
     Processed processed;
     QList<Unfinished> unfinished;
-    QStringList copies;
-    quint64 largest = largestNoteId(targetNotes);
+    QList<int> notCopied; // rows of targetNotes
+    bool copiedBytes = false;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         CurrentNumber = count - rows[i];
-        const int position = NotePosition(CurrentNumber);
-        const QString id = NextNoteId(targetNotes, target, largest);
         QString reason;
-        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false, &reason)) {
-            targetNotes.append(id, Notes.title(position));
-            largest = id.toULongLong();
-            processed.add(CurrentNumber, position);
-            copies.append(nativePath(noteBodyPath(target, id)));
+        const std::optional<Duplicate> copy =
+            CopyNoteFile(noteBodyPath(source, planned[i].sourceId),
+                         noteBodyPath(target, planned[i].targetId), false, &reason);
+        if (copy) {
+            processed.add(CurrentNumber, positions[i]);
+            copiedBytes = copiedBytes || *copy == Duplicate::Copied;
         } else {
-            unfinished.append({position, reason});
+            unfinished.append({positions[i], reason});
+            notCopied.append(int(listedBefore + i));
         }
         work.tick();
     }
-    const Remaining remaining = withoutProcessed(processed);
+    targetNotes.removeRows(notCopied);
     // The copies are listed in the target before the source lets go of the notes, and the
     // sources are deleted last: a crash at any point leaves every note listed with its body.
     try {
-        if (!copies.isEmpty())
-            syncFileSystem(nativePath(groupFolderPath(target)));
+        const QString targetFolder = nativePath(groupFolderPath(target));
+        if (copiedBytes)
+            syncFileSystem(targetFolder);
+        else if (!processed.notePositions.isEmpty())
+            syncFolder(targetFolder);
         WriteNotesIndex(target, targetNotes, &targetStamp);
     } catch (...) {
-        // Copies that no index lists go again; a write that failed only after it replaced the
-        // file (its folder's sync) lists them.
-        if (fileStamp(nativePath(groupIndexPath(target))) == targetStamp) {
-            for (const QString& copy : std::as_const(copies))
-                QFile::remove(copy);
-        }
+        settleAfterError();
         throw;
     }
-    NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
-    const QList<int> moved = unlistedIn(remaining.notes, processed.notePositions);
+    const NArray remaining = notesWithout(processed.notePositions);
+    FileStamp written;
+    try {
+        written = WriteNotesIndex(source, remaining, &NotesStamp);
+    } catch (...) {
+        settleAfterError();
+        throw;
+    }
+    const QList<int> moved = unlistedIn(remaining, processed.notePositions);
     work.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source), moved.size());
+    QList<Unfinished> stayed;
     for (int position : moved) {
         QString reason;
         if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
-            unfinished.append({position, QStringLiteral("moved, but %1").arg(reason)});
+            stayed.append({position, reason});
         work.tick();
+    }
+    // A note whose source could not go stays in its group, listed and selected, and its copy
+    // leaves the target again: no body is left that no index lists.
+    QString leftInTarget;
+    if (stayed.isEmpty()) {
+        RemoveMoveRecord(record);
+    } else {
+        processed.drop(positionsOf(stayed));
+        unfinished += stayed;
+        written = WriteNotesIndex(source, notesWithout(processed.notePositions), &written);
+        try {
+            SettleMove(record);
+        } catch (const Failure& failure) {
+            leftInTarget = QStringLiteral("\nTheir copies are still listed in \"%1\": %2")
+                               .arg(target, failure.text());
+        }
     }
     work.finish();
     const SelectedNotes notMoved = notesAt(positionsOf(unfinished));
-    const QString report = unfinishedText(QStringLiteral("Could not move"), unfinished);
-    Notes = remaining.notes;
-    ShownNotes = remaining.shown;
+    const QString report =
+        unfinishedText(QStringLiteral("Could not move"), unfinished) + leftInTarget;
+    NotesStamp = written;
+    takeOut(processed);
     lv1->selectionModel()->clear();
-    FillTListView(false);
+    showLoadedNotes(false);
     selectNotes(lv1, notMoved);
     if (!unfinished.isEmpty())
         prompts().showError(this, report);

@@ -14,10 +14,26 @@
 
 void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
     const SelectedNotes marked = selectedNotes(lv1);
-    Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
     // The rows no longer show what the selection marked: nothing may read it until it is
     // marked again.
     lv1->selectionModel()->clear();
+    // The rows held so far go before the index is read, so that a large group is never held
+    // twice. Search results read through Notes: should the read fail, the list is empty.
+    Notes = NArray();
+    if (!SearchActive)
+        ShownNotes = Notes;
+    try {
+        Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
+    } catch (...) {
+        ShownNotes = Notes;
+        setListCount();
+        throw;
+    }
+    showLoadedNotes(IgnoreSearchActive);
+    selectNotes(lv1, marked);
+}
+
+void TQuilloryMF::showLoadedNotes(bool IgnoreSearchActive) {
     watchStore();
     if (!SearchActive)
         ShownNotes = Notes;
@@ -26,7 +42,6 @@ void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
         ShownNotes = Notes;
     }
     setListCount();
-    selectNotes(lv1, marked);
 }
 
 void TQuilloryMF::setListCount() {
