@@ -17,7 +17,7 @@
 
 namespace {
 const Command kCommands[] = {
-    {"generate", "<folder> <count> [seed]",
+    {"generate", "<folder> <count> [seed] [bodies]",
      "write a program folder with the group Default holding <count> notes", false, runGenerate},
     {"read", "<folder> <repeats> [group]", "time ReadNotesIndex", false, runRead},
     {"write", "<folder> <repeats> [group]", "time WriteNotesIndex (crash-safe, with its fsyncs)",
@@ -27,15 +27,19 @@ const Command kCommands[] = {
     {"startup", "<folder>", "start the main window and quit once the list is painted", true,
      runStartup},
     {"save", "<folder> <repeats>", "time Save of the top note opened as by View", true, runSave},
-    {"delete", "<folder> <repeats>", "time DeleteNote of the top 1000 rows", true, runDelete},
+    {"delete", "<folder> <repeats> [rows]", "time DeleteNote of the top rows (1000)", true,
+     runDelete},
     {"move", "<folder> <repeats>", "time MoveToGroupClick of the top 1000 rows to Other", true,
      runMove},
+    {"remove", "<folder> <group>", "time RemoveGroup of <group>, once", true, runRemove},
+    {"once", "<folder> <delete|move> <rows>",
+     "the command on the top rows once, store left changed, for a peak memory", true, runOnce},
 };
 
 void printUsage() {
     std::fprintf(stderr, "usage: quillory_bench <subcommand> <arguments>\n\n");
     for (const Command& command : kCommands)
-        std::fprintf(stderr, "  %-8s %-28s %s\n", command.name, command.arguments, command.summary);
+        std::fprintf(stderr, "  %-8s %-34s %s\n", command.name, command.arguments, command.summary);
 }
 
 const Command* findCommand(const QString& name) {
