@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/plainfile.h"
+#include "platform/replacedfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +154,7 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
     // QSaveFile writes through a link it finds when it opens: one put in place of the target
     // since the check above must not take the new content elsewhere.
     isPlainFile(kCannotWrite, path);
+    holdUntilIdle(path);
     if (!file.commit())
         fail(kCannotWrite, path, file.errorString());
     if (sync)
