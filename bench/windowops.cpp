@@ -174,7 +174,10 @@ int runSave(const QStringList& args) {
         try {
             timings = measure(
                 1, a.repeats, [&] { editor->Save(); },
-                [&] { editor->RichEdit1->appendPlainText(QStringLiteral("edit %1").arg(++edit)); });
+                [&] {
+                    QApplication::processEvents();
+                    editor->RichEdit1->appendPlainText(QStringLiteral("edit %1").arg(++edit));
+                });
         } catch (const Failure& failure) {
             stop(QString::fromUtf8(failure.what()));
         }
@@ -192,6 +195,8 @@ int timeOnSelectedRows(const QString& op, const WindowArguments& a, int rows, TQ
                        const std::function<void()>& command) {
     const StoreSnapshot snapshot(a.folder);
     const Timings timings = measure(1, a.repeats, command, [&] {
+        // Idle between two commands, as the program is: what a command left for then is done.
+        QApplication::processEvents();
         snapshot.restore();
         window.FillTListView(false);
         selectTopRows(window, rows);
