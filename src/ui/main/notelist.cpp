@@ -2,6 +2,7 @@
 
 #include "platform/uppercase.h"
 #include "store/helper.h"
+#include "store/titlesearch.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/selectednotes.h"
@@ -60,12 +61,7 @@ void TQuilloryMF::btn12Change() {
     } else {
         setSearchButtonImage(8);
         const QString wanted = upperCaseCharwise(text);
-        const UpperCasedNeedle needle(wanted);
-        QList<int> found;
-        for (qsizetype j = 0; j < Notes.size(); ++j) {
-            if (needle.isIn(Notes.title(j)))
-                found.append(int(j));
-        }
+        QList<int> found = titlesContaining(Notes, UpperCasedNeedle(wanted));
         ShownNotes = NArray();
         if (!found.isEmpty()) {
             ShownNotes = NArray::results(&Notes, std::move(found));
