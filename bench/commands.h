@@ -31,3 +31,4 @@ int runDelete(const QStringList& args);
 int runMove(const QStringList& args);
 int runRemove(const QStringList& args);
 int runOnce(const QStringList& args);
+int runKeystroke(const QStringList& args);

@@ -34,6 +34,8 @@ const Command kCommands[] = {
     {"remove", "<folder> <group>", "time RemoveGroup of <group>, once", true, runRemove},
     {"once", "<folder> <delete|move> <rows>",
      "the command on the top rows once, store left changed, for a peak memory", true, runOnce},
+    {"keystroke", "<folder> <repeats> <draft|nodraft>",
+     "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };
 
 void printUsage() {

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QTableView>
 
+#include <algorithm>
+
 void TQuilloryMF::FillGroupMenu() {
     Groups = ReadGroupsIndex(&GroupsStamp);
     if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
@@ -56,23 +58,34 @@ void TQuilloryMF::GroupMenuClick(QAction* sender) {
 }
 
 void TQuilloryMF::AddGroup() {
-    if (reloadedAfterOutsideChange())
-        return;
+    // The name is checked against the groups as they are now.
+    followStoreChanges();
     const QString name = trimmedName(
         prompts().askText(this, QStringLiteral("Group+"), QStringLiteral("Enter group name.")));
     if (name.isEmpty())
         return;
-    for (const QString& group : std::as_const(Groups)) {
-        if (folderKey(group) == folderKey(name)) {
-            prompts().inform(this, QStringLiteral("Info"),
-                             QStringLiteral("Group with same name already exists."));
-            return;
-        }
+    const auto taken = [&name] {
+        return std::any_of(Groups.cbegin(), Groups.cend(), [&name](const QString& group) {
+            return folderKey(group) == folderKey(name);
+        });
+    };
+    if (taken()) {
+        prompts().inform(this, QStringLiteral("Info"),
+                         QStringLiteral("Group with same name already exists."));
+        return;
     }
     if (!isPortableFolderName(name)) {
         prompts().inform(this, QStringLiteral("Info"), refusedGroupNameText(name));
         return;
     }
+    if (!onFreshLists([&] { return !taken(); }, [&] { appendGroup(name); }))
+        return;
+    FillGroupMenu();
+    lv1->selectionModel()->clear();
+    FillTListView(true);
+}
+
+void TQuilloryMF::appendGroup(const QString& name) {
     const int previousGroup = ActiveGroup;
     Groups.append(name);
     ActiveGroup = int(Groups.size()) - 1;
@@ -89,14 +102,11 @@ void TQuilloryMF::AddGroup() {
         ActiveGroup = previousGroup;
         throw;
     }
-    FillGroupMenu();
-    lv1->selectionModel()->clear();
-    FillTListView(true);
 }
 
 void TQuilloryMF::RemoveGroup() {
-    if (reloadedAfterOutsideChange())
-        return;
+    // The name is looked for among the groups as they are now.
+    followStoreChanges();
     const QString name = trimmedName(asciiLower(
         prompts().askText(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."))));
     if (name.isEmpty() || name == QLatin1String("default"))
@@ -110,27 +120,28 @@ void TQuilloryMF::RemoveGroup() {
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
     const QString removed = Groups[found];
-    GArray remaining = Groups;
-    remaining.removeAt(found);
-    LongWork work(this, QStringLiteral("Removing group"));
     // The folder goes aside before the root index lets go of the group: a folder that cannot be
     // removed keeps its group, and a crash in between leaves the group listed without notes,
     // never notes that no group lists. The lists change once the root index has.
-    RemoveGroupFolder(
-        removed,
-        [&] {
-            WriteGroupsIndex(remaining, &GroupsStamp);
-            Groups = remaining;
-            if (ActiveGroup == Groups.size())
-                --ActiveGroup;
-        },
-        [&work, &removed](qsizetype done, qsizetype total) {
+    const auto unlist = [&] {
+        GArray remaining = Groups;
+        remaining.removeAt(remaining.indexOf(removed));
+        WriteGroupsIndex(remaining, &GroupsStamp);
+        Groups = remaining;
+        if (ActiveGroup == Groups.size())
+            --ActiveGroup;
+    };
+    const auto removeFolder = [&] {
+        LongWork work(this, QStringLiteral("Removing group"));
+        RemoveGroupFolder(removed, unlist, [&work, &removed](qsizetype done, qsizetype total) {
             if (done == 0)
                 work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
             else
                 work.tick();
         });
-    work.finish();
+    };
+    if (!onFreshLists([&] { return Groups.contains(removed); }, removeFolder))
+        return;
     FillGroupMenu();
     lv1->selectionModel()->clear();
     FillTListView(true);

@@ -9,7 +9,9 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
+class QUrl;
 class NoteListModel;
+class SelectedNotes;
 class StoreWatcher;
 class TForm2;
 
@@ -43,6 +45,19 @@ public:
     // Reloads the active group's notes; a search runs again over them and the selection stays
     // on the same notes.
     void reloadNotesKeepingView();
+    // For a command that changes the store: reloads the root index and the active group's
+    // index when another program changed them. When what the user chose is no longer all
+    // there then (stillChosen), tells the user and returns false: the command does nothing,
+    // and the user repeats it on what the list now shows.
+    bool stillChosenAfterReload(const std::function<bool()>& stillChosen);
+    // Runs a command's work on the lists as the disk holds them: another program may change an
+    // index at any time, a sync engine every few hundred milliseconds. As long as what the user
+    // chose is still there, the work runs on the reloaded lists, and runs again when an index
+    // changes under its write (FileChanged); it must then have changed nothing. Returns whether
+    // the work was done.
+    bool onFreshLists(const std::function<bool()>& stillChosen, const std::function<void()>& work);
+    // Whether the list still selects the chosen notes, and nothing else, after a reload.
+    std::function<bool()> selectionStays(const SelectedNotes& chosen) const;
 
     // Groups.
     // Reloads Groups from the root index and rebuilds the Groups drop-down and the status line.
@@ -56,6 +71,9 @@ public:
     void AddNotes();
     // Opens the editor on the selected note when exactly one row is selected.
     void ViewNote();
+    // Offers the text of an editor that the program's last run left unsaved (its draft), once
+    // the window is on screen at start-up.
+    void OfferDraft();
     // Deletes the selected notes after asking once.
     void DeleteNote();
     // Moves the selected notes into the group whose position the entry carries as its data.
@@ -120,16 +138,19 @@ private:
     void buildMainMenu();
     void buildPopupMenus();
     void buildTray();
+    // Keys for what only the mouse reached: the Groups drop-down and Move to Group.
+    void buildKeys();
+    void openGroupsDropDown();
+    // Opens Move to Group on its own, under the list's current row, for the selected notes.
+    void openMoveToGroup();
+    // Opens the page in the user's browser; says so, naming the address, when none opens.
+    void openWebPage(const QUrl& address);
     QToolButton* addToolButton(const QString& caption, int image);
     // A slot that runs a command of this window through runCommand.
     std::function<void()> command(void (TQuilloryMF::*method)());
     // Runs a command through the error guard. A command that found an index changed by
     // another program when it came to write it ends with the list reloaded and the user told.
     void runCommand(const std::function<void()>& body);
-    // For a command that changes the store: when another program changed the root index or
-    // the active group's index, reloads them, tells the user and returns true; the command
-    // then does nothing, and the user repeats it on what the list now shows.
-    bool reloadedAfterOutsideChange();
     void tellReloaded(StoreChange change);
     // The watcher's news, taken when no command runs.
     void storeChanged();
@@ -151,6 +172,9 @@ private:
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
+    void deleteSelectedNotes();
+    void moveSelectedNotes(const QString& target);
+    void appendGroup(const QString& name);
     void runEditor(TForm2& editor);
 
     bool m_shown = false;

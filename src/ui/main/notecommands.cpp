@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -157,23 +158,29 @@ void TQuilloryMF::ViewNote() {
     LongWork opening(this, QStringLiteral("Opening note"));
     if (isLargeBody(ActiveGroupName(), note[0]))
         opening.showWaitCursor();
-    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
+    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0], &editor.bodyStamp));
     opening.finish();
     runEditor(editor);
 }
 
 void TQuilloryMF::DeleteNote() {
-    const QList<int> rows = selectedRowsTopFirst();
-    if (rows.isEmpty() || reloadedAfterOutsideChange())
+    if (!lv1->selectionModel()->hasSelection())
+        return;
+    const auto stillChosen = selectionStays(selectedNotes(lv1));
+    if (!stillChosenAfterReload(stillChosen))
         return;
     if (!prompts().confirm(this,
                            QStringLiteral("Do you Really want to \n delete selected note(s)?")))
         return;
+    onFreshLists(stillChosen, [this] { deleteSelectedNotes(); });
+}
+
+void TQuilloryMF::deleteSelectedNotes() {
     const QString group = ActiveGroupName();
-    const int count = int(ShownNotes.size());
     LongWork work(this, QStringLiteral("Deleting notes"));
+    const int count = int(ShownNotes.size());
     Processed processed;
-    for (int row : rows) {
+    for (int row : selectedRowsTopFirst()) {
         CurrentNumber = count - row;
         const int position = NotePosition(CurrentNumber);
         // An id that cannot be a file name stops the command before anything is written.
@@ -212,10 +219,18 @@ void TQuilloryMF::DeleteNote() {
 }
 
 void TQuilloryMF::MoveToGroupClick(QAction* sender) {
-    if (reloadedAfterOutsideChange())
-        return;
-    const QString source = ActiveGroupName();
     const QString target = Groups.value(sender->data().toInt());
+    const auto notesStay = selectionStays(selectedNotes(lv1));
+    const auto stillChosen = [&] {
+        return Groups.contains(target) && target != ActiveGroupName() && notesStay();
+    };
+    // Another program's change to either index undoes what the move did so far; it then runs
+    // again on the lists as they are now.
+    onFreshLists(stillChosen, [&] { moveSelectedNotes(target); });
+}
+
+void TQuilloryMF::moveSelectedNotes(const QString& target) {
+    const QString source = ActiveGroupName();
     FileStamp targetStamp;
     NArray targetNotes = ReadNotesIndex(target, &targetStamp);
     const qsizetype listedBefore = targetNotes.size();
@@ -367,11 +382,18 @@ void TQuilloryMF::lv1MouseDown(Qt::MouseButton button) {
 void TQuilloryMF::AddNote2Click() {
     if (EditorOpen)
         return;
-    setEnabled(false);
+    // Disabling the window takes the focus from its control; it goes back there afterwards,
+    // rather than to the first control that takes it.
     struct EnableAgain {
         QWidget* window;
-        ~EnableAgain() { window->setEnabled(true); }
-    } enableAgain{this};
+        QPointer<QWidget> focused;
+        ~EnableAgain() {
+            window->setEnabled(true);
+            if (focused)
+                focused->setFocus();
+        }
+    } enableAgain{this, focusWidget()};
+    setEnabled(false);
     AddNotes();
 }
 
