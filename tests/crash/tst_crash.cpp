@@ -269,8 +269,9 @@ void TestCrash::killedDuringLargeMoves_data() {
                                                   << "while copying";
     QTest::newRow("copying, a copy not yet in place") << true << "rename:when=1500"
                                                       << "while copying";
-    // The second rename puts the source index in place; the first was the target's.
-    QTest::newRow("between the index writes") << false << "rename:when=2"
+    // An index goes in place by exchanging it with the old one: the second exchange puts the
+    // source index in place; the first was the target's.
+    QTest::newRow("between the index writes") << false << "renameat2:when=2"
                                               << "between the index writes";
     QTest::newRow("deleting the sources") << false << "unlink:when=1500"
                                           << "while deleting the sources";
