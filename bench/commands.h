@@ -30,4 +30,6 @@ int runStartup(const QStringList& args);
 int runSave(const QStringList& args);
 int runDelete(const QStringList& args);
 int runMove(const QStringList& args);
+int runRemove(const QStringList& args);
+int runOnce(const QStringList& args);
 int runKeystroke(const QStringList& args);

@@ -11,7 +11,7 @@
 
 namespace {
 const int kTitleLength = 30;
-const int kBodies = 1000;
+const int kNewestBodies = 1000;
 // Titles with a non-ASCII word, in percent: enough that decoding and case mapping leave their
 // ASCII fast paths now and then, as they would on real notes.
 const unsigned kNonAsciiPercent = 3;
@@ -71,14 +71,14 @@ void writePlainFile(const QString& path, const QByteArray& bytes) {
 
 // generate <folder> <count> [seed] [bodies]: a program folder holding the root index with the
 // groups "Default" and "Other", Default's index with <count> notes, ids 1..count, and the bodies
-// of the newest <bodies> notes (kBodies unless given), which the list shows at its top; Other is
+// of the newest <bodies> notes (kNewestBodies unless given), which the list shows at its top; Other is
 // empty. The operations measured on notes work on those at the top; the text search reads a
 // group where every note has its body.
 int runGenerate(const QStringList& args) {
     const QString folder = argumentAt(args, 0, "folder");
     const int count = positiveArgument(args, 1, "count");
     const std::uint32_t seed = args.size() > 2 ? args[2].toUInt() : 20240611u;
-    const int bodies = args.size() > 3 ? positiveArgument(args, 3, "bodies") : kBodies;
+    const int bodies = args.size() > 3 ? positiveArgument(args, 3, "bodies") : kNewestBodies;
 
     const QString groupFolder = folder + QStringLiteral("/Notes/Default");
     if (!QDir().mkpath(groupFolder))

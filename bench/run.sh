@@ -7,6 +7,9 @@
 # Environment:
 #   REPEATS         timed runs per measurement (default 7; the median is reported)
 #   SIZES           note counts of the generated groups (default "10000 100000 1000000")
+#   HUGE            note counts timed for start-up and deleting one note only, with the peak
+#                   memory of each command (default none; "5000000" makes a 217 MB index)
+#   REMOVE_SIZE     notes of the group removed by -Group beside rm -rf (default 100000; 0 skips)
 #   NEEDLE          the text grep looks for (default "harbor", a word of the generated titles)
 #   TEXT_NEEDLES    the texts of the search through titles and bodies, timed beside
 #                   grep -rliF over the group folder (default "harbor a größe": a word, one
@@ -20,6 +23,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 repeats=${REPEATS:-7}
 sizes=${SIZES:-"10000 100000 1000000"}
+huge=${HUGE:-}
+remove_size=${REMOVE_SIZE:-100000}
 needle=${NEEDLE:-harbor}
 text_needles=${TEXT_NEEDLES:-"harbor a größe"}
 lock=/tmp/quillory-build.lock
@@ -143,13 +148,75 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 run_startup() { "$bench" startup "$folder" > /dev/null 2>&1; }
 run_startup_empty() { "$bench" startup "$work/empty" > /dev/null 2>&1; }
-# What deleting 1000 notes cannot go below: the unlinks of 1000 body files, by rm.
+# What deleting 1000 notes cannot go below: the unlinks of 1000 body files, by rm. The files are
+# on disk first, as the program's are: unlinking a file whose blocks were never written costs
+# far less.
 make_bodies() {
     mkdir -p "$work/bodies"
     local i
     for (( i = 1; i <= 1000; i++ )); do printf '\xef\xbb\xbfbody %d' "$i" > "$work/bodies/$i"; done
+    sync -f "$work/bodies"
 }
 run_rm() { rm -rf "$work/bodies"; }
+# What moving 1000 notes cannot go below with copies: the copies of their bodies into the target
+# folder, made durable.
+clear_floor() { rm -rf "$work/floor"; mkdir "$work/floor"; sync -f "$work/floor"; }
+run_cp_bodies() { cp -t "$work/floor" "${top_bodies[@]}" && sync -f "$work/floor"; }
+
+# A group's folder put back before each removal: the template copied and made durable, listed
+# in the root index beside the empty group Default.
+put_back_group() {
+    rm -rf "$removal/Notes/Big"
+    cp -a "$work/big-template" "$removal/Notes/Big"
+    printf 'Default\r\nBig\r\n' > "$removal/Notes/Index.txt"
+    sync -f "$removal"
+}
+run_rm_group() { rm -rf "$removal/Notes/Big"; }
+# remove_median: the median of the program's -Group of Big over $repeats runs.
+remove_median() {
+    local i line
+    local -a times=()
+    for (( i = 0; i < repeats; i++ )); do
+        put_back_group
+        if ! line=$("$bench" remove "$removal" Big 2> "$work/stderr.txt" | grep '^result '); then
+            log "quillory_bench remove failed:"
+            cat "$work/stderr.txt" >&2
+            return 1
+        fi
+        times+=( "$(sed -n 's/.* median_ms=\([0-9.]*\).*/\1/p' <<< "$line")" )
+    done
+    printf '%s\n' "${times[@]}" | sort -n |
+        awk '{ t[NR] = $1 } END { printf "%.3f\n", (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+}
+
+# peak_kb <command...>: the peak resident memory of a whole process, in kB.
+peak_kb() {
+    "/usr/bin/time" -v "$@" > /dev/null 2> "$work/time.txt"
+    sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt"
+}
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+# memory_rows <size label> <folder>: the peak memory of start-up and of each command after it,
+# beside start-up's; the store is put back after each command.
+memory_rows() {
+    local size=$1 folder=$2 idle kb op
+    cp -a "$folder/Notes" "$work/pristine"
+    idle=$(peak_kb "$bench" startup "$folder")
+    memory+=( "$(printf '%-6s %-22s %10s' "$size" "start-up (idle)" "$(mb "$idle")")" )
+    for op in "delete 1" "delete 1k" "move 1k" "search 1" "save"; do
+        case $op in
+            "delete 1") kb=$(peak_kb "$bench" once "$folder" delete 1) ;;
+            "delete 1k") kb=$(peak_kb "$bench" once "$folder" delete 1000) ;;
+            "move 1k") kb=$(peak_kb "$bench" once "$folder" move 1000) ;;
+            "search 1") kb=$(peak_kb "$bench" search "$folder" 1 "${needle:0:1}") ;;
+            save) kb=$(peak_kb "$bench" save "$folder" 1) ;;
+        esac
+        rm -rf "$folder/Notes"
+        cp -a "$work/pristine" "$folder/Notes"
+        memory+=( "$(printf '%-6s %-22s %10s  x %s  <= 1.5: %s' "$size" "$op" "$(mb "$kb")" \
+            "$(ratio "$kb" "$idle")" "$(verdict "$(ratio "$kb" "$idle")" 1.5)")" )
+    done
+    rm -rf "$work/pristine"
+}
 
 log "generating a group of one note"
 "$bench" generate "$work/empty" 1 > /dev/null
@@ -186,7 +253,11 @@ for n in $sizes; do
     startup_ms=$(median_ms nothing run_startup)
     save_ms=$(bench_ms save "$folder")
     delete_ms=$(bench_ms delete "$folder")
+    delete_one_ms=$(bench_ms delete "$folder" 1)
     move_ms=$(bench_ms move "$folder")
+    top_bodies=( "$folder"/Notes/Default/[0-9]* )
+    cp_bodies_ms=$(median_ms clear_floor run_cp_bodies)
+    rm -rf "$work/floor"
 
     row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
     goal_row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" -
@@ -205,7 +276,11 @@ for n in $sizes; do
     goal_row "$size" "rm 1k" "$rm_ms" "grep -ci" "$grep_ms" -
     goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 5
     goal_row "$size" "delete 1k" "$delete_ms" "rm 1k" "$rm_ms" -
+    goal_row "$size" "delete 1" "$delete_one_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "cp+sync 1k" "$cp_bodies_ms" "grep -ci" "$grep_ms" -
     goal_row "$size" "move 1k" "$move_ms" "grep -ci" "$grep_ms" 12
+    goal_row "$size" "move 1k" "$move_ms" "cp+sync 1k" "$cp_bodies_ms" 2
+    [[ $n == 1000000 ]] && { startup_1m=$startup_ms; delete_one_1m=$delete_one_ms; }
 
     # The text search reads a group whose every note has a body.
     text_folder=$work/t$n
@@ -226,6 +301,50 @@ for n in $sizes; do
     [[ $n == "${sizes##* }" ]] || rm -rf "$text_folder"
     largest=$n
 done
+
+startup_1m=${startup_1m:-}
+delete_one_1m=${delete_one_1m:-}
+for n in $huge; do
+    folder=$work/n$n
+    log "generating $(label "$n") notes"
+    "$bench" generate "$folder" "$n" > /dev/null
+    index=$folder/Notes/Default/Index.txt
+    sizes_text+="${sizes_text:+, }$(label "$n") $(awk -v b="$(stat -c %s "$index")" 'BEGIN { printf "%.1f MB", b / 1e6 }')"
+    cat "$index" > /dev/null
+    size=$(label "$n")
+    log "  grep, startup, delete 1"
+    grep_ms=$(median_ms nothing run_grep)
+    startup_ms=$(median_ms nothing run_startup)
+    delete_one_ms=$(bench_ms delete "$folder" 1)
+    row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
+    goal_row "$size" "startup" "$startup_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "delete 1" "$delete_one_ms" "grep -ci" "$grep_ms" -
+    # Linear growth: n notes take at most n/1M times the 1M figure.
+    times=$(( n / 1000000 ))
+    if [[ -n $startup_1m ]]; then
+        row "$size" "startup" "$startup_ms" "1M" "$startup_1m" "$(ratio "$startup_ms" "$startup_1m")" \
+            "<= $times: $(verdict "$(ratio "$startup_ms" "$startup_1m")" "$times")"
+        row "$size" "delete 1" "$delete_one_ms" "1M" "$delete_one_1m" "$(ratio "$delete_one_ms" "$delete_one_1m")" \
+            "<= $times: $(verdict "$(ratio "$delete_one_ms" "$delete_one_1m")" "$times")"
+    fi
+done
+
+if (( remove_size > 0 )); then
+    log "generating a group of $(label "$remove_size") notes with every body, for -Group"
+    removal=$work/removal
+    "$bench" generate "$removal" "$remove_size" 1 "$remove_size" > /dev/null
+    mv "$removal/Notes/Default" "$work/big-template"
+    mkdir "$removal/Notes/Default"
+    : > "$removal/Notes/Default/Index.txt"
+    log "  rm -rf, -Group"
+    rm_group_ms=$(median_ms put_back_group run_rm_group)
+    remove_ms=$(remove_median)
+    size=$(label "$remove_size")
+    row "$size" "rm -rf" "$rm_group_ms" "-" "-" "-" "-"
+    row "$size" "-Group" "$remove_ms" "rm -rf" "$rm_group_ms" "$(ratio "$remove_ms" "$rm_group_ms")" \
+        "<= 1.2: $(verdict "$(ratio "$remove_ms" "$rm_group_ms")" 1.2)"
+    rm -rf "$removal" "$work/big-template"
+fi
 
 # Keys typed into a 5 MB body, with and without the draft: five runs of each, alternating, and
 # the median of each figure over the runs.
@@ -261,35 +380,38 @@ echo "quillory_bench on $(uname -sr), $(nproc) cores; temp folder $work on $(df 
 echo "median of $repeats runs; baselines and startup (to the first painted list) timed as whole" \
      "processes, the rest in process after one untimed run; search N: a keystroke leaving the" \
      "first N characters of \"$needle\" in the search box; save: a viewed note; delete/move 1k:" \
-     "1000 selected notes; one note: start-up with a group of one note, about Qt's own start; rm 1k: rm of" \
-     "1000 body files, the floor of deleting them; key: one key typed into the middle of a 5 MB" \
-     "body (median of $keys keys, and the time 99% of them stay under), the draft taken every" \
-     "0.25 s instead of every 10 s (median of 5 runs); text T: a keystroke leaving T in the" \
-     "search box while it searches titles and text, until the whole result is listed (1st rows" \
-     "T: until the first rows are), beside grep -rliF T over the same group folder with a body" \
-     "per note"
+     "1000 selected notes; delete 1: the top note; one note: start-up with a group of one note," \
+     "about Qt's own start; rm 1k: rm of 1000 body files on disk, the floor of deleting them;" \
+     "cp+sync 1k: cp of the 1000 bodies into another folder and sync -f, the floor of moving" \
+     "them by copies; -Group: removing a group of $(label "$remove_size") notes with all their bodies," \
+     "beside rm -rf of the same folder;" \
+     "key: one key typed into the middle of a 5 MB body (median of $keys keys, and the time" \
+     "99% of them stay under), the draft taken every 0.25 s instead of every 10 s (median of 5 runs);" \
+     "text T: a keystroke leaving T in the search box while it searches titles and text, until" \
+     "the whole result is listed (1st rows T: until the first rows are), beside grep -rliF T over" \
+     "the same group folder with a body per note"
 echo "index files: $sizes_text"
 echo
 printf '%-6s %-18s %10s  %-12s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
 printf '%s\n' "${rows[@]}"
 
-# peak_memory <what> <command...>: the command's peak resident memory against the goal.
-peak_memory() {
-    local what=$1 kb
-    "/usr/bin/time" -v "${@:2}" > /dev/null 2> "$work/time.txt"
-    kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.txt")
-    echo "peak memory of $what:" \
-         "$(awk -v k="$kb" 'BEGIN { printf "%.1f MB (%d kB)", k / 1024, k }')" \
-         "(whole process; goal <= 150 MB: $(awk -v k="$kb" 'BEGIN { print (k <= 150 * 1024) ? "met" : "MISSED" }'))"
-}
-
-if [[ -n $largest ]]; then
+if [[ -n $largest$huge ]]; then
     echo
     if [[ -x /usr/bin/time ]]; then
-        peak_memory "the window listing $(label "$largest") notes" \
-            "$bench" startup "$work/n$largest"
-        peak_memory "the window searching the titles and bodies of $(label "$largest") notes" \
-            "$bench" textsearch "$work/t$largest" 1 "${text_needles%% *}"
+        memory=()
+        for n in $largest $huge; do
+            log "peak memory at $(label "$n")"
+            memory_rows "$(label "$n")" "$work/n$n"
+        done
+        echo "peak memory (whole process; a command's peak beside start-up's, goal <= 1.5 times;" \
+             "the window listing 1M notes, goal <= 150 MB):"
+        printf '%s\n' "${memory[@]}"
+        if [[ -n $largest ]]; then
+            kb=$(peak_kb "$bench" textsearch "$work/t$largest" 1 "${text_needles%% *}")
+            echo "peak memory of the window searching the titles and bodies of $(label "$largest")" \
+                 "notes: $(mb "$kb") (whole process; goal <= 150 MB:" \
+                 "$(verdict "$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')" 150))"
+        fi
     else
         echo "peak memory: /usr/bin/time is missing (Debian package \"time\")"
     fi

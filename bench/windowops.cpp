@@ -47,8 +47,10 @@ public:
     bool confirm(QWidget*, const QString&) override { return true; }
     Answer askYesNoCancel(QWidget*, const QString&) override { return Answer::Yes; }
     void inform(QWidget*, const QString&, const QString& text) override { stop(text); }
-    QString askText(QWidget*, const QString&, const QString&) override { return {}; }
+    QString askText(QWidget*, const QString&, const QString&) override { return text; }
     void showError(QWidget*, const QString& text) override { stop(text); }
+
+    QString text; // the answer to every question that asks for a text
 };
 
 // A program folder's notes, kept in memory so that a command that changes them can be undone
@@ -212,7 +214,10 @@ int runSave(const QStringList& args) {
         try {
             timings = measure(
                 1, a.repeats, [&] { editor->Save(); },
-                [&] { editor->RichEdit1->appendPlainText(QStringLiteral("edit %1").arg(++edit)); });
+                [&] {
+                    QApplication::processEvents();
+                    editor->RichEdit1->appendPlainText(QStringLiteral("edit %1").arg(++edit));
+                });
         } catch (const Failure& failure) {
             stop(QString::fromUtf8(failure.what()));
         }
@@ -224,28 +229,40 @@ int runSave(const QStringList& args) {
 }
 
 namespace {
-// Times a command on the top 1000 rows of the window; the store is put back and the rows
-// selected again before every run, and the store is put back at the end.
-int timeOnSelectedRows(const QString& op, const WindowArguments& a, TQuilloryMF& window,
+// Times a command on the top rows of the window; the store is put back and the rows selected
+// again before every run, and the store is put back at the end.
+int timeOnSelectedRows(const QString& op, const WindowArguments& a, int rows, TQuilloryMF& window,
                        const std::function<void()>& command) {
     const StoreSnapshot snapshot(a.folder);
     const Timings timings = measure(1, a.repeats, command, [&] {
+        // Idle between two commands, as the program is: what a command left for then is done.
+        QApplication::processEvents();
         snapshot.restore();
         window.FillTListView(false);
-        selectTopRows(window, kSelectedRows);
+        selectTopRows(window, rows);
     });
-    reportTimings(op, QStringLiteral("rows=%1 %2").arg(kSelectedRows).arg(countFields()), timings);
+    reportTimings(op, QStringLiteral("rows=%1 %2").arg(rows).arg(countFields()), timings);
     snapshot.restore();
     return 0;
 }
+
+QAction* moveEntryToOther(TQuilloryMF& window) {
+    window.pm3Popup();
+    for (QAction* entry : window.MovetoGroup1->actions())
+        if (Groups.value(entry->data().toInt()) == QLatin1String("Other"))
+            return entry;
+    throw UsageError{QStringLiteral("the folder has no group \"Other\"")};
+}
 } // namespace
 
-// delete <folder> <repeats>: the top 1000 rows selected and deleted.
+// delete <folder> <repeats> [rows]: the top rows (1000 unless given) selected and deleted.
 int runDelete(const QStringList& args) {
     const WindowArguments a = windowArguments(args);
+    const int rows = args.size() > 2 ? positiveArgument(args, 2, "rows") : kSelectedRows;
     YesPrompts answers;
     const auto window = shownWindow();
-    return timeOnSelectedRows(QStringLiteral("delete"), a, *window, [&] { window->DeleteNote(); });
+    return timeOnSelectedRows(QStringLiteral("delete"), a, rows, *window,
+                              [&] { window->DeleteNote(); });
 }
 
 // move <folder> <repeats>: the top 1000 rows selected and moved to the group Other.
@@ -253,13 +270,42 @@ int runMove(const QStringList& args) {
     const WindowArguments a = windowArguments(args);
     YesPrompts answers;
     const auto window = shownWindow();
-    window->pm3Popup();
-    QAction* other = nullptr;
-    for (QAction* entry : window->MovetoGroup1->actions())
-        if (Groups.value(entry->data().toInt()) == QLatin1String("Other"))
-            other = entry;
-    if (!other)
-        throw UsageError{QStringLiteral("the folder has no group \"Other\"")};
-    return timeOnSelectedRows(QStringLiteral("move"), a, *window,
+    QAction* other = moveEntryToOther(*window);
+    return timeOnSelectedRows(QStringLiteral("move"), a, kSelectedRows, *window,
                               [&] { window->MoveToGroupClick(other); });
+}
+
+// remove <folder> <group>: -Group of the group, timed once: run.sh puts the group's folder back
+// between runs, which takes far longer than the removal.
+int runRemove(const QStringList& args) {
+    setProgramFolder(QFileInfo(argumentAt(args, 0, "folder")).absoluteFilePath());
+    YesPrompts answers;
+    answers.text = argumentAt(args, 1, "group");
+    const auto window = shownWindow();
+    if (!Groups.contains(answers.text))
+        throw UsageError{QStringLiteral("the folder has no group \"%1\"").arg(answers.text)};
+    const Timings timings = measure(0, 1, [&] { window->RemoveGroup(); });
+    reportTimings(QStringLiteral("remove"), QStringLiteral("groups=%1").arg(Groups.size()),
+                  timings);
+    return 0;
+}
+
+// once <folder> <delete|move> <rows>: the command once on the top rows, and the end: the peak
+// memory of a process that started, showed the list and ran it, next to that of start-up alone.
+// The store stays changed; run.sh puts it back.
+int runOnce(const QStringList& args) {
+    setProgramFolder(QFileInfo(argumentAt(args, 0, "folder")).absoluteFilePath());
+    const QString command = argumentAt(args, 1, "command");
+    const int rows = positiveArgument(args, 2, "rows");
+    YesPrompts answers;
+    const auto window = shownWindow();
+    selectTopRows(*window, rows);
+    if (command == QLatin1String("delete"))
+        window->DeleteNote();
+    else if (command == QLatin1String("move"))
+        window->MoveToGroupClick(moveEntryToOther(*window));
+    else
+        throw UsageError{QStringLiteral("no command \"%1\"").arg(command)};
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -1,3 +1,4 @@
+#include "immutable.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
@@ -64,6 +65,8 @@ private slots:
     void addGroupDuringSearch();
     void removeGroup_data();
     void removeGroup();
+    void groupThatCannotGoStays_data();
+    void groupThatCannotGoStays();
     void startUpGoesOnAfterError();
     void startUpRepairsActiveGroupAndEmptyRoot();
     void groupMenuShowsNamesExactly();
@@ -313,6 +316,40 @@ void TestMainWindow::removeGroup() {
     if (asked)
         QCOMPARE(prompts.shown.last().text,
                  QString("Do you really want to \n delete entered group.?"));
+}
+
+// A group whose folder cannot go aside, or whose root index cannot let go of it, stays listed
+// with every note, and the user is told once why.
+void TestMainWindow::groupThatCannotGoStays_data() {
+    QTest::addColumn<QString>("locked");
+    QTest::newRow("the group's folder") << "Notes/Work";
+    QTest::newRow("the root index") << "Notes/Index.txt";
+}
+
+void TestMainWindow::groupThatCannotGoStays() {
+    QFETCH(QString, locked);
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Work/Index.txt", "1:kept\r\n");
+    folder.write("Notes/Work/1", "\xEF\xBB\xBF" "body");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    const Immutable immutable({folder.path(locked)});
+    if (!immutable.ok())
+        QSKIP("chattr +i needs root and a file system that has it");
+    prompts.texts = {"work"};
+    prompts.confirmations = {true};
+    window.btn11->click();
+
+    QCOMPARE(prompts.kinds(), QStringList({"ask", "confirm", "error"}));
+    QVERIFY2(prompts.shown.last().text.contains(folder.path(locked)),
+             qPrintable(prompts.shown.last().text));
+    QCOMPARE(Groups, QStringList({"Default", "Work"}));
+    QCOMPARE(menuEntries(window.pm1), QStringList({"Default *", "Work"}));
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\n"));
+    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("\xEF\xBB\xBF" "body"));
+    QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"Default", "Work"}));
 }
 
 void TestMainWindow::startUpGoesOnAfterError() {

@@ -1,6 +1,7 @@
 // Another program (a sync tool, a second computer, a text editor) changes the notes folder
 // while the window has it loaded. Nothing it added may be lost, and nothing typed here either.
 #include "editorrun.h"
+#include "immutable.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
@@ -63,7 +64,7 @@ private slots:
     void newIdsNeverLandOnNotes();
     void duplicateIdKeepsItsFile();
     void bodyThatCannotGoKeepsItsNote();
-    void moveNamesSourcesThatStayed();
+    void moveKeepsNoteWhoseSourceCannotGo();
 };
 
 void TestSharedStore::newNoteKeepsNotesAddedOutside() {
@@ -473,28 +474,36 @@ void TestSharedStore::bodyThatCannotGoKeepsItsNote() {
     QVERIFY(!folder.exists("Notes/Default/1") && !folder.exists("Notes/Default/4"));
 }
 
-void TestSharedStore::moveNamesSourcesThatStayed() {
-    if (geteuid() != 0)
-        QSKIP("an immutable file needs root");
+// A note whose source body cannot be deleted stays in its group, listed and selected, and its
+// copy leaves the target again: no body is left that no index lists.
+void TestSharedStore::moveKeepsNoteWhoseSourceCannotGo() {
     TestFolder folder;
     writeGroups(folder, {"Default", "Work"});
     folder.write("Notes/Default/Index.txt", "1:a\r\n2:b\r\n");
     folder.write("Notes/Default/1", kMark + "a");
     folder.write("Notes/Default/2", kMark + "b");
-    if (QProcess::execute("chattr", {"+i", folder.path("Notes/Default/2")}) != 0)
-        QSKIP("chattr cannot make a file immutable here");
+    const Immutable immutable({folder.path("Notes/Default/2")});
+    if (!immutable.ok())
+        QSKIP("chattr +i needs root and a file system that has it");
     ScriptedPrompts prompts;
     TQuilloryMF window;
     selectRows(window, {0, 1});
     window.pm3Popup();
     window.MovetoGroup1->actions()[1]->trigger();
-    QProcess::execute("chattr", {"-i", folder.path("Notes/Default/2")});
-    QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray("1:b\r\n2:a\r\n"));
-    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray());
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray("2:a\r\n"));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("2:b\r\n"));
+    QCOMPARE(QDir(folder.path("Notes/Work")).entryList(QDir::Files),
+             QStringList({"2", "Index.txt"}));
+    QCOMPARE(QDir(folder.path("Notes/Default")).entryList(QDir::Files),
+             QStringList({"2", "Index.txt"}));
+    QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Files), QStringList({"Index.txt"}));
+    QCOMPARE(shownRows(window), QStringList({"1 b"}));
+    QCOMPARE(selectedRows(window), QList<int>({0}));
     QCOMPARE(prompts.kinds(), QStringList({"error"}));
-    QVERIFY2(prompts.shown[0].text.contains("\"b\"") &&
-                 prompts.shown[0].text.contains(folder.path("Notes/Default/2")),
-             qPrintable(prompts.shown[0].text));
+    const QString text = prompts.shown[0].text;
+    QVERIFY2(text.startsWith("Could not move 1 note(s):\n\"b\": ") &&
+                 text.contains(folder.path("Notes/Default/2")) && !text.contains("moved"),
+             qPrintable(text));
 }
 
 QTEST_MAIN(TestSharedStore)

@@ -117,7 +117,7 @@ void TestStoreFolders::removalTellsProgress() {
     folder.write("Notes/Work/deeper/file", "x");
     QList<QPair<qsizetype, qsizetype>> told;
     QList<qsizetype> left;
-    RemoveGroupFolder("Work", [&](qsizetype removed, qsizetype total) {
+    RemoveGroupFolder("Work", {}, [&](qsizetype removed, qsizetype total) {
         told.append({removed, total});
         const QStringList aside =
             QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -63,7 +63,7 @@ void TestUpperCase::contains() {
     QCOMPARE(upperCaseCharwise(text).contains(upperNeedle), found);
 }
 
-// The search looks at eight ASCII characters at a time: over texts of every length up to a few
+// The search looks at sixteen ASCII characters at a time: over texts of every length up to a few
 // blocks, with the match, a non-ASCII character or a surrogate pair at every place, it finds
 // exactly what searching the upper-cased text finds.
 void TestUpperCase::needleAgreesWithUpperCasedText() {

@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/plainfile.h"
+#include "platform/replacedfile.h"
 #include "platform/replacefile.h"
 
 #include <QFile>
@@ -156,6 +157,7 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
     // QSaveFile writes through a link it finds when it opens: one put in place of the target
     // since the check above must not take the new content elsewhere.
     isPlainFile(kCannotWrite, path);
+    holdUntilIdle(path);
     if (expected)
         replaceUnlessChanged(file, path, *expected);
     else if (!file.commit())
@@ -201,5 +203,13 @@ void syncFileSystem(const QString& path) {
     Q_UNUSED(path);
 #else
     syncOpened(path, ::syncfs, path);
+#endif
+}
+
+void syncFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+#else
+    syncOpened(folder, ::fsync, folder);
 #endif
 }

@@ -49,3 +49,7 @@ void writeFileSyncedLater(const QString& path, const QByteArray& bytes);
 // Makes everything written to the file system that holds path durable. Throws a Failure
 // naming path when it cannot.
 void syncFileSystem(const QString& path);
+
+// Makes the names in a folder durable (files created, linked, renamed or removed there), not
+// the content of its files. Throws a Failure naming the folder when it cannot.
+void syncFolder(const QString& folder);

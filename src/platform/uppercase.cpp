@@ -47,36 +47,47 @@ QString upperCaseCharwise(QStringView text) {
 }
 
 namespace {
-// Whether upperCaseCharwise(text) holds upperNeedle at start. A surrogate, or any need of one,
-// leaves the question to the whole text upper-cased.
-enum class Match { No, Yes, Ask };
-Match matchAt(const char16_t* chars, qsizetype start, QStringView upperNeedle) {
-    const auto& upper = upperTable();
-    const char16_t* needle = reinterpret_cast<const char16_t*>(upperNeedle.data());
-    for (qsizetype i = 0; i < upperNeedle.size(); ++i) {
-        const char16_t c = chars[start + i];
-        if (QChar::isSurrogate(c))
-            return Match::Ask;
-        if (upper[c] != needle[i])
-            return Match::No;
-    }
-    return Match::Yes;
+// An ASCII character of the needle to look for, and the bit that makes a letter lower case.
+struct AsciiChar {
+    char16_t folded = 0;
+    char16_t caseBit = 0;
+};
+
+AsciiChar asciiChar(char16_t upper) {
+    if (upper >= 0x80)
+        return {};
+    const char16_t caseBit = upper >= u'A' && upper <= u'Z' ? 0x20 : 0;
+    return {char16_t(upper | caseBit), caseBit};
 }
 } // namespace
 
 UpperCasedNeedle::UpperCasedNeedle(QStringView upperNeedle)
-    : m_needle(upperNeedle), m_mayStart(0x10000) {
+    : m_needle(upperNeedle), m_upper(upperTable().data()), m_mayStart(0x10000) {
     if (upperNeedle.isEmpty())
         return;
     const char16_t first = upperNeedle[0].unicode();
-    const auto& upper = upperTable();
     for (char32_t c = 0; c < 0x10000; ++c)
-        m_mayStart[c] = QChar::isSurrogate(c) || upper[c] == first;
-    if (first < 0x80) {
-        const bool letter = first >= u'A' && first <= u'Z';
-        m_caseBit = letter ? 0x20 : 0;
-        m_asciiFirst = first | m_caseBit;
+        m_mayStart[c] = QChar::isSurrogate(c) || m_upper[c] == first;
+    const AsciiChar asciiFirst = asciiChar(first);
+    m_asciiFirst = asciiFirst.folded;
+    m_caseBit = asciiFirst.caseBit;
+    if (m_asciiFirst != 0 && upperNeedle.size() > 1) {
+        const AsciiChar asciiSecond = asciiChar(upperNeedle[1].unicode());
+        m_asciiSecond = asciiSecond.folded;
+        m_secondCaseBit = asciiSecond.caseBit;
     }
+}
+
+UpperCasedNeedle::Match UpperCasedNeedle::matchAt(QStringView text, qsizetype start) const {
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.data()) + start;
+    const char16_t* needle = reinterpret_cast<const char16_t*>(m_needle.data());
+    for (qsizetype i = 0; i < m_needle.size(); ++i) {
+        if (QChar::isSurrogate(chars[i]))
+            return Match::Ask;
+        if (m_upper[chars[i]] != needle[i])
+            return Match::No;
+    }
+    return Match::Yes;
 }
 
 bool UpperCasedNeedle::isIn(QStringView text) const {
@@ -91,7 +102,7 @@ bool UpperCasedNeedle::isInAnyText(QStringView text) const {
     for (qsizetype start = 0; start + needleSize <= text.size(); ++start) {
         if (!m_mayStart[chars[start]])
             continue;
-        switch (matchAt(chars, start, m_needle)) {
+        switch (matchAt(text, start)) {
         case Match::Yes:
             return true;
         case Match::Ask:
@@ -103,41 +114,79 @@ bool UpperCasedNeedle::isInAnyText(QStringView text) const {
     return false;
 }
 
-// Most titles are ASCII: eight characters at a time are checked for one outside ASCII, which
-// leaves the title to isInAnyText, and for the needle's first character in either case; only
-// there is the rest of the needle compared.
 bool UpperCasedNeedle::isInAsciiText(QStringView text) const {
-#ifdef __SSE2__
-    const qsizetype needleSize = m_needle.size();
-    const qsizetype size = text.size();
-    const char16_t* chars = reinterpret_cast<const char16_t*>(text.data());
-    const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i caseBit = _mm_set1_epi16(short(m_caseBit));
-    const __m128i first = _mm_set1_epi16(short(m_asciiFirst));
-    // Blocks of eight, the last one ending at the end of the text: it may overlap the one
-    // before, which checks a few characters twice and needs no loop for the rest.
-    if (size < 8)
-        return isInAnyText(text);
-    for (qsizetype block = 0; block < size; block += 8) {
-        const qsizetype at = std::min(block, size - 8);
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, notAscii), zero)) != 0xFFFF)
-            return isInAnyText(text);
-        unsigned starts =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(units, caseBit), first)));
-        while (starts != 0) {
-            const qsizetype start = at + qCountTrailingZeroBits(starts) / 2;
-            starts &= starts - 1;
-            starts &= starts - 1;
-            if (start + needleSize <= size && matchAt(chars, start, m_needle) == Match::Yes)
-                return true;
+    const qsizetype last = text.size() - m_needle.size();
+    for (qsizetype start = nextStart(text, 0); start >= 0 && start <= last;
+         start = nextStart(text, start + 1)) {
+        switch (matchAt(text, start)) {
+        case Match::Yes:
+            return true;
+        case Match::Ask:
+            return upperCaseCharwise(text).contains(m_needle);
+        case Match::No:
+            break;
         }
     }
     return false;
-#else
-    return isInAnyText(text);
+}
+
+qsizetype UpperCasedNeedle::nextStartAnywhere(const char16_t* chars, qsizetype from,
+                                              qsizetype end) const {
+    for (qsizetype start = from; start < end; ++start) {
+        if (m_mayStart[chars[start]])
+            return start;
+    }
+    return -1;
+}
+
+// Sixteen characters at a time: any of them outside ASCII (which may upper-case to the needle's
+// first characters) leaves those sixteen to the table; else a start is where the first
+// character is, in either case, followed by the second.
+qsizetype UpperCasedNeedle::nextStart(QStringView text, qsizetype from) const {
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    if (m_needle.isEmpty())
+        return from < size ? from : -1;
+#ifdef __SSE2__
+    if (m_asciiFirst != 0) {
+        const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i caseBit = _mm_set1_epi16(short(m_caseBit));
+        const __m128i first = _mm_set1_epi16(short(m_asciiFirst));
+        const __m128i secondCaseBit = _mm_set1_epi16(short(m_secondCaseBit));
+        const __m128i second = _mm_set1_epi16(short(m_asciiSecond));
+        const bool pairs = m_asciiSecond != 0;
+        // Seventeen characters are read for sixteen starts: the last start's second character.
+        for (; from + 17 <= size; from += 16) {
+            const auto load = [&](qsizetype at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+            };
+            const __m128i low = load(from);
+            const __m128i high = load(from + 8);
+            const __m128i lowNext = load(from + 1);
+            const __m128i highNext = load(from + 9);
+            const __m128i any = _mm_or_si128(_mm_or_si128(low, high), highNext);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, notAscii), zero)) != 0xFFFF) {
+                const qsizetype start = nextStartAnywhere(chars, from, from + 16);
+                if (start >= 0)
+                    return start;
+                continue;
+            }
+            __m128i lowHits = _mm_cmpeq_epi16(_mm_or_si128(low, caseBit), first);
+            __m128i highHits = _mm_cmpeq_epi16(_mm_or_si128(high, caseBit), first);
+            if (pairs) {
+                lowHits = _mm_and_si128(
+                    lowHits, _mm_cmpeq_epi16(_mm_or_si128(lowNext, secondCaseBit), second));
+                highHits = _mm_and_si128(
+                    highHits, _mm_cmpeq_epi16(_mm_or_si128(highNext, secondCaseBit), second));
+            }
+            const unsigned hits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lowHits, highHits)));
+            if (hits != 0)
+                return from + qCountTrailingZeroBits(hits);
+        }
+    }
 #endif
+    return nextStartAnywhere(chars, from, size);
 }
 
 bool containsUpperCased(QStringView text, QStringView upperNeedle) {

@@ -15,6 +15,13 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 // A group folder being removed is first renamed to this prefix and a random number: no group
 // can have such a name, so no group takes over a folder whose removal was cut short.
@@ -24,15 +31,13 @@ bool isLink(const QFileInfo& info) {
     return info.isSymLink() || info.isJunction();
 }
 
+#ifdef Q_OS_WIN
 void removeFile(const QString& path) {
     if (QFile::remove(path))
         return;
-#ifdef Q_OS_WIN
-    // A read-only file cannot be deleted on Windows until it is made writable. Elsewhere a
-    // file's mode does not stop its removal, and changing it would reach every hard link.
+    // A read-only file cannot be deleted on Windows until it is made writable.
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     QFile::remove(path);
-#endif
 }
 
 void removeTree(const QString& folder, const RemovalProgress& progress = {}) {
@@ -53,6 +58,70 @@ void removeTree(const QString& folder, const RemovalProgress& progress = {}) {
     }
     QDir().rmdir(folder);
 }
+#else
+struct Entry {
+    QByteArray name;
+    bool isFolder; // a folder itself, not a link to one
+};
+
+// The entries of the folder open as folder, read by name and type alone, as rm does: a stat
+// of every one of 100,000 notes would cost as much as their removal.
+QList<Entry> entriesOf(int folder) {
+    QList<Entry> entries;
+    const int handle = ::dup(folder);
+    DIR* listing = handle < 0 ? nullptr : ::fdopendir(handle);
+    if (!listing) {
+        if (handle >= 0)
+            ::close(handle);
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status;
+            isFolder = ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISDIR(status.st_mode);
+        }
+        entries.append({QByteArray(entry->d_name), isFolder});
+    }
+    ::closedir(listing);
+    return entries;
+}
+
+// Removes what the folder open as folder holds. A link is removed as a link: the folder below
+// is opened without following one, so nothing outside is ever reached.
+void removeContents(int folder, const RemovalProgress& progress) {
+    const QList<Entry> entries = entriesOf(folder);
+    qsizetype removed = 0;
+    if (progress)
+        progress(removed, entries.size());
+    for (const Entry& entry : entries) {
+        if (entry.isFolder) {
+            const int inner = ::openat(folder, entry.name.constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                removeContents(inner, {});
+                ::close(inner);
+            }
+        }
+        ::unlinkat(folder, entry.name.constData(), entry.isFolder ? AT_REMOVEDIR : 0);
+        if (progress)
+            progress(++removed, entries.size());
+    }
+}
+
+void removeTree(const QString& folder, const RemovalProgress& progress = {}) {
+    const int handle = ::open(QFile::encodeName(folder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    removeContents(handle, progress);
+    ::close(handle);
+    ::rmdir(QFile::encodeName(folder).constData());
+}
+#endif
 
 QString asideName() {
     return kRemovalPrefix +
@@ -69,6 +138,17 @@ void finishGroupRemovals() {
         if (!isLink(entry))
             removeTree(entry.absoluteFilePath());
     }
+}
+
+// Throws a Failure unless the group's folder exists as a folder (a link is refused by the
+// path itself).
+void checkGroupFolder(const QString& group) {
+    const QString folder = nativePath(groupFolderPath(group));
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        fail(QStringLiteral("Cannot remove folder"), folder,
+             info.exists() ? QStringLiteral("It is not a folder")
+                           : QStringLiteral("No such folder"));
 }
 
 bool namesAGroup(const QFileInfo& rootIndex) {
@@ -97,22 +177,22 @@ void EnsureGroupFolders() {
     }
 }
 
-void CheckGroupFolder(const QString& group) {
-    const QString folder = nativePath(groupFolderPath(group));
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        fail(QStringLiteral("Cannot remove folder"), folder,
-             info.exists() ? QStringLiteral("It is not a folder")
-                           : QStringLiteral("No such folder"));
-}
-
-void RemoveGroupFolder(const QString& group, const RemovalProgress& progress) {
-    CheckGroupFolder(group);
+void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist,
+                       const RemovalProgress& progress) {
+    checkGroupFolder(group);
     const QString folder = nativePath(groupFolderPath(group));
     const QString aside = nativePath(notesFolder() + asideName());
     errno = 0;
     if (!QDir().rename(folder, aside))
         fail(QStringLiteral("Cannot remove folder"), folder,
              QString::fromLocal8Bit(std::strerror(errno)));
+    if (unlist) {
+        try {
+            unlist();
+        } catch (...) {
+            QDir().rename(aside, folder);
+            throw;
+        }
+    }
     removeTree(aside, progress);
 }

@@ -14,17 +14,16 @@ void CheckDefault();
 // folders that were cut short.
 void EnsureGroupFolders();
 
-// Throws a Failure unless the group's folder exists as a folder (a link is refused by the
-// path itself).
-void CheckGroupFolder(const QString& group);
-
 // Deletes a group folder and everything in it. The folder is first renamed aside, under a name
 // no group can have, so that a removal cut short never leaves part of a group for a new group
 // of the same name to take over; EnsureGroupFolders deletes what is left. Throws a Failure
-// when the folder does not exist, is a link or cannot be renamed; entries that resist deletion
-// are passed over. Links inside are removed as links: nothing outside the folder is touched,
-// and no file's permissions change.
-// A removal of thousands of notes takes a while: progress, when given, is told the number of
-// entries of the folder before the first goes (removed 0), then after each one.
+// when the folder does not exist, is a link or cannot be renamed, and then nothing has changed.
+// Once the folder is aside, unlist runs (the caller lets the root index go of the group there);
+// should it throw, the folder gets its name back and the exception goes on. Entries that resist
+// deletion are passed over. Links inside are removed as links: nothing outside the folder is
+// touched, and no file's permissions change. A removal of thousands of notes takes a while:
+// progress, when given, is told the number of entries of the folder before the first goes (removed
+// 0), then after each one.
 using RemovalProgress = std::function<void(qsizetype removed, qsizetype total)>;
-void RemoveGroupFolder(const QString& group, const RemovalProgress& progress = {});
+void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist = {},
+                       const RemovalProgress& progress = {});

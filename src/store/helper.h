@@ -4,6 +4,7 @@
 #include "store/changes.h"
 #include "store/folders.h"
 #include "store/indexfiles.h"
+#include "store/moverecord.h"
 #include "store/notebodies.h"
 #include "store/noteids.h"
 #include "store/paths.h"

@@ -87,26 +87,42 @@ QString decodeField(QStringView text) {
     return text.toString();
 }
 
-// Appends a line as a row split as SplitLine(line, ':') splits it. For a line's UTF-8 bytes:
+// A line's id and title, split as SplitLine(line, ':') splits it. For a line's UTF-8 bytes:
 // ':' is ASCII and never part of another character, so the two parts decode to what the whole
-// line decodes to; an ASCII line, as most are, goes into the table without any decoding.
-void appendRow(NArray& rows, QByteArrayView line) {
+// line decodes to.
+template <typename Text> struct Fields {
+    Text id;
+    Text title;
+};
+
+Fields<QByteArrayView> splitFields(QByteArrayView line) {
     const void* colon = std::memchr(line.data(), ':', size_t(line.size()));
-    const qsizetype at = colon ? static_cast<const char*>(colon) - line.data() : 0;
-    const QByteArrayView id = line.first(at);
-    const QByteArrayView title = line.sliced(colon ? at + 1 : 0);
+    if (!colon)
+        return {QByteArrayView(), line};
+    const qsizetype at = static_cast<const char*>(colon) - line.data();
+    return {line.first(at), line.sliced(at + 1)};
+}
+
+Fields<QStringView> splitFields(QStringView line) {
+    const qsizetype at = line.indexOf(QLatin1Char(':'));
+    if (at < 0)
+        return {QStringView(), line};
+    return {line.first(at), line.sliced(at + 1)};
+}
+
+// Appends a line as a row. An ASCII line, as most are, goes into the table without any
+// decoding.
+void appendRow(NArray& rows, QByteArrayView line) {
+    const Fields<QByteArrayView> fields = splitFields(line);
     if (isAscii(line))
-        rows.append(QLatin1StringView(id), QLatin1StringView(title));
+        rows.append(QLatin1StringView(fields.id), QLatin1StringView(fields.title));
     else
-        rows.append(decodeField(id), decodeField(title));
+        rows.append(decodeField(fields.id), decodeField(fields.title));
 }
 
 void appendRow(NArray& rows, QStringView line) {
-    const qsizetype at = line.indexOf(QLatin1Char(':'));
-    if (at < 0)
-        rows.append(QStringView(), line);
-    else
-        rows.append(line.first(at), line.sliced(at + 1));
+    const Fields<QStringView> fields = splitFields(line);
+    rows.append(fields.id, fields.title);
 }
 
 // Narrows ASCII text into out, one byte a unit, and tells whether it was all ASCII (else out
@@ -263,6 +279,17 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
     if (stamp)
         *stamp = read;
     return rows;
+}
+
+void ForEachNoteRow(const QString& group,
+                    const std::function<void(const QString& id, const QString& title)>& onRow) {
+    const QString path = groupIndexPath(group);
+    if (!fileStamp(nativePath(path)).exists)
+        return;
+    forEachIndexLine(path, [&](auto line) {
+        const auto fields = splitFields(line);
+        onRow(decodeField(fields.id), decodeField(fields.title));
+    });
 }
 
 FileStamp WriteNotesIndex(const QString& group, const NArray& rows, const FileStamp* expected) {

@@ -6,6 +6,8 @@
 
 #include <QStringView>
 
+#include <functional>
+
 // Index files are UTF-8 without a byte-order mark, one entry per line, every line ended by
 // CR LF; an empty list is an empty file. Reading also takes a UTF-8 or UTF-16 mark and lines
 // ended by LF or a lone CR.
@@ -25,6 +27,10 @@ FileStamp WriteGroupsIndex(const GArray& groups, const FileStamp* expected = nul
 
 // The note rows of a group's index; empty when the group has no index yet.
 NArray ReadNotesIndex(const QString& group, FileStamp* stamp = nullptr);
+// Calls onRow with every row of a group's index as ReadNotesIndex reads it, keeping none: for a
+// look at a few rows of what may be a large index. Nothing when the group has no index yet.
+void ForEachNoteRow(const QString& group,
+                    const std::function<void(const QString& id, const QString& title)>& onRow);
 // Rewrites a group's index from fields [0] and [1] of every row.
 FileStamp WriteNotesIndex(const QString& group, const NArray& rows,
                           const FileStamp* expected = nullptr);

@@ -1,5 +1,6 @@
 #include "store/notebodies.h"
 
+#include "platform/duplicatefile.h"
 #include "platform/failure.h"
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"
@@ -70,18 +71,16 @@ bool DeleteNoteBody(const QString& group, const QString& id, QString* reason) {
     return false;
 }
 
-bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists,
-                  QString* reason) {
+std::optional<Duplicate> CopyNoteFile(const QString& source, const QString& target,
+                                      bool failIfExists, QString* reason) {
     try {
-        const QString from = nativePath(source);
         const QString to = nativePath(target);
         if (failIfExists && fileStamp(to).exists)
             fail(QStringLiteral("Cannot copy to file"), to, QStringLiteral("The file exists"));
-        writeFileSyncedLater(to, readWholeFile(from));
+        return duplicateFile(nativePath(source), to);
     } catch (const Failure& failure) {
         if (reason)
             *reason = failure.text();
-        return false;
     }
-    return true;
+    return std::nullopt;
 }

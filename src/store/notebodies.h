@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/duplicatefile.h"
 #include "platform/filestamp.h"
 
 #include <QString>
+
+#include <optional>
 
 // A note body file holds the UTF-8 byte-order mark, then the text in UTF-8 with CR LF between
 // lines and no break after the last line. In memory lines are separated by "\n".
@@ -18,10 +21,12 @@ QString LoadNoteBody(const QString& group, const QString& id, FileStamp* stamp =
 // Deletes a note's body file; true when it is gone, also when it was not there. Otherwise
 // reason, when given, tells why it could not be deleted.
 bool DeleteNoteBody(const QString& group, const QString& id, QString* reason = nullptr);
-// Copies a note's body file to the target path, replacing a file there unless failIfExists;
-// true when the copy is complete, else reason, when given, tells why. Paths are "\"-separated. The
-// copy is durable once syncFileSystem has run, so that many copies cost one sync: a move copies,
-// syncs, rewrites the indexes and only then deletes the sources, so that neither a crash nor a
-// power cut in between leaves a listed note without its body.
-bool CopyNoteFile(const QString& source, const QString& target, bool failIfExists,
-                  QString* reason = nullptr);
+// Gives a note's body file a second place at the target path, replacing a file there unless
+// failIfExists: a hard link where the file system has them, else a copy. Tells how once the
+// target is complete, else reason, when given, tells why not. Paths are "\"-separated. The
+// copy is durable once its folder is synced (syncFolder for links, syncFileSystem for copies),
+// so that many copies cost one sync: a move copies, syncs, rewrites the indexes and only then
+// deletes the sources, so that neither a crash nor a power cut in between leaves a listed note
+// without its body.
+std::optional<Duplicate> CopyNoteFile(const QString& source, const QString& target,
+                                      bool failIfExists, QString* reason = nullptr);

@@ -53,6 +53,7 @@ void NArray::setTitle(qsizetype row, QStringView title) {
     // The row moves to the end of the text; its old place is left unused until the next reload.
     Data* data = d.data();
     const QString id = this->id(row).toString();
+    data->rowsInTextOrder = data->rowsInTextOrder && row == data->rows.size() - 1;
     data->rows[row] = {data->text.size(), int(id.size()), int(title.size())};
     data->text.append(id);
     data->text.append(title);

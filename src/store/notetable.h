@@ -47,6 +47,20 @@ public:
     QStringList constLast() const { return last(); }
 
     // Note rows only.
+    // The text the rows' fields lie in, back to back: a field's view points into it.
+    QStringView text() const { return d->text; }
+    // Whether each row lies after the one before it in text(), as after appends; setTitle()
+    // moves a row to the end of the text.
+    bool rowsInTextOrder() const { return d->rowsInTextOrder; }
+    // Where a row's title starts in text(), and where it ends.
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+    };
+    Span titleSpan(qsizetype row) const {
+        const Row& at = d->rows[row];
+        return {at.start + at.idLength, at.start + at.idLength + at.titleLength};
+    }
     void reserve(qsizetype rows, qsizetype characters);
     void append(QStringView id, QStringView title);
     void append(const QStringList& row) { append(row.at(0), row.at(1)); }
@@ -95,6 +109,7 @@ private:
         QList<Row> rows;
         QList<int> positions;
         const NArray* notes = nullptr;
+        bool rowsInTextOrder = true;
     };
     QSharedDataPointer<Data> d;
 };

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -105,8 +106,87 @@ void expectCleanStart(const QString& programFolder) {
     window.OfferDraft();
     for (const ScriptedPrompts::Shown& box : std::as_const(prompts.shown))
         QVERIFY2(box.kind == QLatin1String("confirm"), qPrintable(box.text));
-    // A removal cut short is finished by the start.
+    // A removal or a move cut short is finished by the start.
     QCOMPARE(QDir(programFolder + "/Notes").entryList({" removing *"}, QDir::Dirs), QStringList());
+    QCOMPARE(QDir(programFolder + "/Notes").entryList({" moving *"}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+// A store for moves: Default holds count notes, Work three, every body whole.
+void writeMoveStore(const QString& programFolder, int count) {
+    const auto write = [&](const QString& relative, const QByteArray& bytes) {
+        QFile file(programFolder + "/Notes/" + relative);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    };
+    QDir().mkpath(programFolder + "/Notes/Default");
+    QDir().mkpath(programFolder + "/Notes/Work");
+    write("Index.txt", "Default\r\nWork\r\n");
+    const auto fill = [&](const QString& group, const QString& title, int notes) {
+        QByteArray index;
+        for (int id = 1; id <= notes; ++id) {
+            index += QByteArray::number(id) + ':' + title.arg(id).toUtf8() + "\r\n";
+            write(group + '/' + QString::number(id),
+                  QByteArray("\xEF\xBB\xBF") + "body " + QByteArray::number(id) + "\r\nend");
+        }
+        write(group + "/Index.txt", index);
+    };
+    fill("Default", "note %1", count);
+    fill("Work", "work %1", 3);
+}
+
+// After a move and the next start, every note of writeMoveStore is listed once, in one group
+// or the other, and no body is left that no index lists.
+void expectEachNoteOnce(const QString& programFolder, int count) {
+    setProgramFolder(programFolder);
+    DefaultDir = "Notes\\";
+    QStringList titles;
+    for (const QString group : {"Default", "Work"}) {
+        QSet<QString> listed;
+        for (const QStringList& row : ReadNotesIndex(group)) {
+            titles.append(row[1]);
+            listed.insert(row[0]);
+        }
+        const QStringList files = QDir(programFolder + "/Notes/" + group)
+                                      .entryList(QDir::Files | QDir::Hidden | QDir::System);
+        // A temporary index file that a kill left is no note.
+        for (const QString& file : files)
+            QVERIFY2(file.startsWith("Index.txt") || listed.contains(file),
+                     qPrintable(group + '/' + file + " is listed nowhere"));
+    }
+    QStringList expected;
+    for (int id = 1; id <= count; ++id)
+        expected.append(QString("note %1").arg(id));
+    for (int id = 1; id <= 3; ++id)
+        expected.append(QString("work %1").arg(id));
+    titles.sort();
+    expected.sort();
+    QCOMPARE(titles, expected);
+}
+
+// Where a move of writeMoveStore's notes stood when it was killed, by its files.
+QString moveStage(const QString& programFolder, int count) {
+    const QString notes = programFolder + "/Notes/";
+    if (QDir(notes).entryList({" moving *"}, QDir::Files | QDir::Hidden).isEmpty())
+        return QFileInfo::exists(notes + "Default/1") ? "before the move" : "after the move";
+    const auto lines = [&](const QString& group) {
+        QFile index(notes + group + "/Index.txt");
+        return index.open(QIODevice::ReadOnly) ? index.readAll().count('\n') : -1;
+    };
+    if (lines("Work") == 3)
+        return "while copying";
+    return lines("Default") == count ? "between the index writes" : "while deleting the sources";
+}
+
+// Starts movedriver on a store and returns once it is about to move; a prefix (strace) runs
+// it.
+void startMove(QProcess& driver, const QString& programFolder, const QStringList& prefix = {}) {
+    driver.setProcessEnvironment(driverEnvironment());
+    const QStringList arguments{MOVEDRIVER_PATH, programFolder, "Work"};
+    driver.start(prefix.isEmpty() ? arguments[0] : prefix[0],
+                 prefix.isEmpty() ? arguments.mid(1) : prefix.mid(1) + arguments);
+    QVERIFY(driver.waitForStarted());
+    while (!driver.readAllStandardOutput().contains("moving"))
+        QVERIFY(driver.waitForReadyRead(60000));
 }
 } // namespace
 
@@ -115,6 +195,8 @@ class TestCrash : public QObject {
 
 private slots:
     void killedAtAnyPoint();
+    void killedDuringLargeMoves_data();
+    void killedDuringLargeMoves();
     void fullDisk();
     void failingSync();
 };
@@ -149,10 +231,9 @@ void TestCrash::killedAtAnyPoint() {
         const QMap<QString, QByteArray> afterFiles = indexFiles(after.path());
         const QMap<QString, QByteArray> killedFiles = indexFiles(killed.path());
         for (auto file = killedFiles.cbegin(); file != killedFiles.cend(); ++file) {
-            const bool known = (beforeFiles.contains(file.key()) &&
-                                beforeFiles[file.key()] == file.value()) ||
-                               (afterFiles.contains(file.key()) &&
-                                afterFiles[file.key()] == file.value());
+            const bool known =
+                (beforeFiles.contains(file.key()) && beforeFiles[file.key()] == file.value()) ||
+                (afterFiles.contains(file.key()) && afterFiles[file.key()] == file.value());
             QVERIFY2(known, qPrintable(QString("seed %1, step %2: %3 is neither old nor new")
                                            .arg(seed)
                                            .arg(run.lastStarted)
@@ -175,14 +256,86 @@ void TestCrash::killedAtAnyPoint() {
     QVERIFY(drafts > 0);
 }
 
+// A move of thousands of notes killed in any of its stages: every listed note keeps its body,
+// and the next start finishes or undoes what the move left. Where the target group is on
+// another file system the bodies are copied, not linked.
+void TestCrash::killedDuringLargeMoves_data() {
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<QString>("killAt"); // strace's syscall and count, or empty for a random time
+    QTest::addColumn<QString>("stage");  // where the kill must have come, when it is not random
+    QTest::newRow("linking") << false << "link:when=1500"
+                             << "while copying";
+    QTest::newRow("copying, a copy half written") << true << "write:when=1500"
+                                                  << "while copying";
+    QTest::newRow("copying, a copy not yet in place") << true << "rename:when=1500"
+                                                      << "while copying";
+    // An index goes in place by exchanging it with the old one: the second exchange puts the
+    // source index in place; the first was the target's.
+    QTest::newRow("between the index writes") << false << "renameat2:when=2"
+                                              << "between the index writes";
+    QTest::newRow("deleting the sources") << false << "unlink:when=1500"
+                                          << "while deleting the sources";
+    for (int attempt = 0; attempt < 8; ++attempt)
+        QTest::addRow("at random %d", attempt) << (attempt % 2 == 1) << ""
+                                               << "";
+}
+
+void TestCrash::killedDuringLargeMoves() {
+    QFETCH(bool, copies);
+    QFETCH(QString, killAt);
+    QFETCH(QString, stage);
+    const int count = 3000;
+    if (copies && geteuid() != 0)
+        QSKIP("a tmpfs for the target group needs root");
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (!killAt.isEmpty() && strace.isEmpty())
+        QFAIL("strace (Debian package strace) is not installed");
+    QTemporaryDir killed;
+    const QString work = killed.path() + "/Notes/Work";
+    QDir().mkpath(work);
+    if (copies)
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "tmpfs", work}), 0);
+    const auto unmount = qScopeGuard([&] {
+        if (copies)
+            QProcess::execute("umount", {work});
+    });
+    writeMoveStore(killed.path(), count);
+
+    QProcess driver;
+    if (killAt.isEmpty()) {
+        startMove(driver, killed.path());
+        static std::mt19937 random(11);
+        QTest::qWait(int(random() % 400));
+        // Once the driver has ended there is no process to kill (and pid 0 is this group).
+        if (driver.processId() > 0)
+            ::kill(pid_t(driver.processId()), SIGKILL);
+    } else {
+        const QString syscall = killAt.section(':', 0, 0);
+        startMove(driver, killed.path(),
+                  {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                   "inject=" + syscall + ":signal=KILL:" + killAt.section(':', 1)});
+    }
+    driver.waitForFinished();
+    const QString killedIn = moveStage(killed.path(), count);
+    qInfo("killed %s", qPrintable(killedIn));
+    if (!stage.isEmpty())
+        QCOMPARE(killedIn, stage);
+
+    expectEveryNoteWhole(killed.path());
+    expectCleanStart(killed.path());
+    expectEachNoteOnce(killed.path(), count);
+}
+
 void TestCrash::fullDisk() {
     if (geteuid() != 0)
         QSKIP("a small tmpfs needs root");
     QTemporaryDir mountPoint;
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) != 0)
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) !=
+        0)
         QSKIP("a small tmpfs cannot be mounted here");
     const DriverRun run = runSteps(mountPoint.path(), 3, 150);
-    qInfo("%d steps on a full disk, %lld errors", run.lastStarted + 1, qlonglong(run.errors.size()));
+    qInfo("%d steps on a full disk, %lld errors", run.lastStarted + 1,
+          qlonglong(run.errors.size()));
     QVERIFY(!run.errors.isEmpty());
     for (const QString& error : run.errors)
         QVERIFY2(error.contains(mountPoint.path()), qPrintable(error));

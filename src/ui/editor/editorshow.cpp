@@ -269,16 +269,25 @@ void TForm2::saveInto(const QString& group, const QString& title, const QString&
     const QString id = NextNoteId(Notes, group);
     changeNotes([&] { Notes.append({id, title}); });
     bool bodyWritten = false;
+    FileStamp indexBefore = NotesStamp;
+    // The note reached no index: its row must not be written later with other notes, and its
+    // body goes again, so that a later save takes the same id.
+    const auto takeBack = [&](bool bodyListed) {
+        changeNotes([] { Notes.removeLast(); });
+        if (bodyWritten && !bodyListed)
+            QFile::remove(nativePath(noteBodyPath(group, id)));
+    };
     try {
         bodyStamp = SaveNoteBody(group, id, body);
         bodyWritten = true;
         WriteNotesIndex(group, Notes, &NotesStamp);
+    } catch (const FileChanged&) {
+        takeBack(false);
+        throw;
     } catch (...) {
-        // The note reached no index: its row must not be written later with other notes, and
-        // its body goes again, so that a later save takes the same id.
-        changeNotes([] { Notes.removeLast(); });
-        if (bodyWritten)
-            QFile::remove(nativePath(noteBodyPath(group, id)));
+        // A write that failed only after it replaced the index (its folder's sync) lists the
+        // note: its body stays, and the next reload shows it.
+        takeBack(!isUnchanged(nativePath(groupIndexPath(group)), indexBefore));
         throw;
     }
     // Set before the reload, so that a failed reload cannot make the next save append the
@@ -310,12 +319,19 @@ void TForm2::keepOtherBody(const QString& group, const QString& title) {
         conflictTitle(title, QDateTime::fromMSecsSinceEpoch(otherStamp.modified / 1000000));
     const QString otherPath = nativePath(noteBodyPath(group, id));
     writeFileSafely(otherPath, other, FileStamp());
+    FileStamp indexBefore = NotesStamp;
     changeNotes([&] { Notes.append({id, otherTitle}); });
     try {
         NotesStamp = WriteNotesIndex(group, Notes, &NotesStamp);
-    } catch (...) {
+    } catch (const FileChanged&) {
         changeNotes([] { Notes.removeLast(); });
         QFile::remove(otherPath);
+        throw;
+    } catch (...) {
+        changeNotes([] { Notes.removeLast(); });
+        // Listed by an index that was replaced before the error.
+        if (isUnchanged(nativePath(groupIndexPath(group)), indexBefore))
+            QFile::remove(otherPath);
         throw;
     }
     bodyStamp = otherStamp;

@@ -13,9 +13,9 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QTableView>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -120,29 +120,29 @@ void TQuilloryMF::RemoveGroup() {
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
     const QString removed = Groups[found];
-    GArray remaining;
-    // The root index lets go of the group before its folder goes, so that a crash in between
-    // leaves a folder that nothing lists, never a listed group without its notes; the lists
-    // change once the root index has.
-    if (!onFreshLists([&] { return Groups.contains(removed); },
-                      [&] {
-                          CheckGroupFolder(removed);
-                          remaining = Groups;
-                          remaining.removeAt(remaining.indexOf(removed));
-                          WriteGroupsIndex(remaining, &GroupsStamp);
-                      }))
+    // The folder goes aside before the root index lets go of the group: a folder that cannot be
+    // removed keeps its group, and a crash in between leaves the group listed without notes,
+    // never notes that no group lists. The lists change once the root index has.
+    const auto unlist = [&] {
+        GArray remaining = Groups;
+        remaining.removeAt(remaining.indexOf(removed));
+        WriteGroupsIndex(remaining, &GroupsStamp);
+        Groups = remaining;
+        if (ActiveGroup == Groups.size())
+            --ActiveGroup;
+    };
+    const auto removeFolder = [&] {
+        LongWork work(this, QStringLiteral("Removing group"));
+        RemoveGroupFolder(removed, unlist, [&work, &removed](qsizetype done, qsizetype total) {
+            if (done == 0)
+                work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
+            else
+                work.tick();
+        });
+    };
+    if (!onFreshLists([&] { return Groups.contains(removed); }, removeFolder))
         return;
-    Groups = remaining;
-    if (ActiveGroup == Groups.size())
-        --ActiveGroup;
     FillGroupMenu();
     lv1->selectionModel()->clear();
     FillTListView(true);
-    LongWork work(this, QStringLiteral("Removing group"));
-    RemoveGroupFolder(removed, [&work, &removed](qsizetype done, qsizetype total) {
-        if (done == 0)
-            work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
-        else
-            work.tick();
-    });
 }

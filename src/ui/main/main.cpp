@@ -180,6 +180,8 @@ void TQuilloryMF::FormCreate() {
     guarded(this, [this] {
         ReadSettings();
         CheckDefault();
+        // Before any list is read: settling a move may rewrite an index.
+        SettleCutShortMoves();
         FillGroupMenu();
         FillTListView(false);
         EnsureGroupFolders();

@@ -171,13 +171,14 @@ private:
     void buildTextSearchKey();
     void switchSearchMode();
     void setSearchButtonImage(int index);
+    // Refreshes the list from Notes as it stands, which a command has just written to the
+    // index, as FillTListView does once it has read the index.
+    void showLoadedNotes(bool IgnoreSearchActive);
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
-    // The positions in Notes of the selected notes, top row first; sets CurrentNumber to each
-    // one's display number on the way.
-    QList<int> selectedPositions();
     void deleteSelectedNotes();
+    void moveSelectedNotes(const QString& target);
     void appendGroup(const QString& name);
     void runEditor(TForm2& editor);
 

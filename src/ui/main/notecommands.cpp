@@ -1,5 +1,6 @@
 #include "ui/main/main.h"
 
+#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -23,55 +24,80 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
-// Notes and the rows the list is to show next, once some notes are taken out: the search-result
-// rows left, pointed at their notes' new positions, or the notes themselves.
-struct Remaining {
-    NArray notes;
-    NArray shown;
+// Which rows a delete or a move took, for the bookkeeping after its loop.
+struct Processed {
+    QList<int> notePositions;  // in Notes, before the command
+    QList<int> shownPositions; // in ShownNotes
+
+    void add(int number, int position) {
+        notePositions.append(position);
+        shownPositions.append(number - 1);
+    }
+
+    // Drops the processed notes whose positions in Notes are given.
+    void drop(const QList<int>& positions) {
+        for (int position : positions) {
+            const qsizetype at = notePositions.indexOf(position);
+            notePositions.removeAt(at);
+            shownPositions.removeAt(at);
+        }
+    }
 };
 
-// What is left when the notes at the given positions of Notes are taken out.
-Remaining without(const QList<int>& positions) {
-    Remaining remaining{Notes, ShownNotes};
-    removeRows(remaining.notes, positions);
-    if (!SearchActive) {
-        remaining.shown = remaining.notes;
-        return remaining;
+// Notes without the notes at the given positions, as rows that read through Notes: what an
+// index is written from before Notes itself changes, without a copy of a large group's rows.
+NArray notesWithout(QList<int> positions) {
+    std::sort(positions.begin(), positions.end());
+    QList<int> kept;
+    kept.reserve(Notes.size() - positions.size());
+    auto next = positions.cbegin();
+    for (int position = 0; position < Notes.size(); ++position) {
+        if (next != positions.cend() && *next == position)
+            ++next;
+        else
+            kept.append(position);
     }
-    QList<int> sorted = positions;
-    std::sort(sorted.begin(), sorted.end());
-    QList<int> shownRows;
-    for (qsizetype row = 0; row < ShownNotes.size(); ++row) {
-        if (std::binary_search(sorted.cbegin(), sorted.cend(), ShownNotes.position(row)))
-            shownRows.append(int(row));
+    return NArray::results(&Notes, std::move(kept));
+}
+
+// Takes the processed notes out of Notes, in place, and out of the rows the list shows: the
+// search-result rows left point at their notes' new positions.
+void takeOut(const Processed& processed) {
+    if (SearchActive) {
+        NArray shown = ShownNotes;
+        removeRows(shown, processed.shownPositions);
+        repointResults(shown, processed.notePositions);
+        ShownNotes = shown;
     }
-    removeRows(remaining.shown, shownRows);
-    repointResults(remaining.shown, positions);
-    return remaining;
+    changeNotes([&] { removeRows(Notes, processed.notePositions); });
 }
 
 // A note that a delete or a move could not finish, and why.
 struct Unfinished {
-    QString id;
-    QString title;
+    int position; // in Notes, before the command
     QString reason;
 };
-
-Unfinished unfinishedAt(int position, const QString& reason) {
-    return {Notes.id(position).toString(), Notes.title(position).toString(), reason};
-}
 
 // One message for every note a command could not finish.
 QString unfinishedText(const QString& what, const QList<Unfinished>& unfinished) {
     constexpr qsizetype kNamed = 10;
     QString text = QStringLiteral("%1 %2 note(s):").arg(what).arg(unfinished.size());
     for (qsizetype i = 0; i < std::min(kNamed, unfinished.size()); ++i)
-        text += QStringLiteral("\n\"%1\": %2").arg(unfinished[i].title, unfinished[i].reason);
+        text += QStringLiteral("\n\"%1\": %2")
+                    .arg(Notes.title(unfinished[i].position).toString(), unfinished[i].reason);
     if (unfinished.size() > kNamed)
         text += QStringLiteral("\n... and %1 more.").arg(unfinished.size() - kNamed);
     return text;
+}
+
+QList<int> positionsOf(const QList<Unfinished>& unfinished) {
+    QList<int> positions;
+    for (const Unfinished& note : unfinished)
+        positions.append(note.position);
+    return positions;
 }
 
 SelectedNotes notesAt(const QList<int>& positions) {
@@ -79,79 +105,6 @@ SelectedNotes notesAt(const QList<int>& positions) {
     for (int position : positions)
         notes.add(position);
     return notes;
-}
-
-// Lists what a delete or a move left, with the notes it could not finish selected, and names
-// those in one message.
-void showWhatIsLeft(TQuilloryMF& window, const Remaining& remaining,
-                    const QList<Unfinished>& unfinished, const QString& what) {
-    SelectedNotes stillSelected;
-    for (const Unfinished& note : unfinished)
-        stillSelected.add(note.id, note.title);
-    Notes = remaining.notes;
-    ShownNotes = remaining.shown;
-    window.lv1->selectionModel()->clear();
-    window.FillTListView(false);
-    selectNotes(window.lv1, stillSelected);
-    if (!unfinished.isEmpty())
-        prompts().showError(&window, unfinishedText(what, unfinished));
-}
-
-void removeFiles(const QStringList& paths) {
-    for (const QString& path : paths)
-        QFile::remove(path);
-}
-
-// Copies the bodies of the notes at the positions of Notes into the target group and lists
-// them at the end of its index, in that order. Gives the notes copied; the others go to
-// failed. Throws FileChanged, with every copy gone again, when another program changed the
-// target's index meanwhile.
-SelectedNotes copyToGroup(const QList<int>& positions, const QString& target, LongWork& work,
-                          QList<Unfinished>& failed) {
-    const QString source = ActiveGroupName();
-    FileStamp targetStamp;
-    NArray targetNotes = ReadNotesIndex(target, &targetStamp);
-
-    // Every source path is formed first: an id that cannot be a file name stops the command
-    // before any file has been copied.
-    QStringList sourcePaths;
-    for (int position : positions)
-        sourcePaths.append(noteBodyPath(source, Notes.id(position).toString()));
-
-    work.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), positions.size());
-    QList<int> copied;
-    failed.clear();
-    QStringList copies;
-    quint64 largest = largestNoteId(targetNotes);
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        const int position = positions[i];
-        const QString id = NextNoteId(targetNotes, target, largest);
-        QString reason;
-        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false, &reason)) {
-            targetNotes.append(id, Notes.title(position));
-            largest = id.toULongLong();
-            copied.append(position);
-            copies.append(nativePath(noteBodyPath(target, id)));
-        } else {
-            failed.append(unfinishedAt(position, reason));
-        }
-        work.tick();
-    }
-    try {
-        if (!copies.isEmpty())
-            syncFileSystem(nativePath(groupFolderPath(target)));
-        WriteNotesIndex(target, targetNotes, &targetStamp);
-    } catch (const FileChanged&) {
-        removeFiles(copies);
-        throw;
-    } catch (...) {
-        // Copies that no index lists go again; a write that failed only after it replaced the
-        // file (its folder's sync) lists them.
-        if (fileStamp(nativePath(groupIndexPath(target))) == targetStamp)
-            removeFiles(copies);
-        throw;
-    }
-    return notesAt(copied);
 }
 
 // Reading a body and laying it out in the editor takes about half a second per 8 MB of short
@@ -172,16 +125,6 @@ QList<int> TQuilloryMF::selectedRowsTopFirst() const {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
-}
-
-QList<int> TQuilloryMF::selectedPositions() {
-    QList<int> positions;
-    const int count = int(ShownNotes.size());
-    for (int row : selectedRowsTopFirst()) {
-        CurrentNumber = count - row;
-        positions.append(NotePosition(CurrentNumber));
-    }
-    return positions;
 }
 
 void TQuilloryMF::runEditor(TForm2& editor) {
@@ -235,33 +178,44 @@ void TQuilloryMF::DeleteNote() {
 void TQuilloryMF::deleteSelectedNotes() {
     const QString group = ActiveGroupName();
     LongWork work(this, QStringLiteral("Deleting notes"));
-    QList<int> processed = selectedPositions();
-    // An id that cannot be a file name stops the command before anything is written.
-    for (int position : std::as_const(processed))
+    const int count = int(ShownNotes.size());
+    Processed processed;
+    for (int row : selectedRowsTopFirst()) {
+        CurrentNumber = count - row;
+        const int position = NotePosition(CurrentNumber);
+        // An id that cannot be a file name stops the command before anything is written.
         noteBodyPath(group, Notes.id(position).toString());
-    Remaining remaining = without(processed);
+        processed.add(CurrentNumber, position);
+    }
     // The index lets go of the notes before their files go, so that a crash in between leaves
-    // files that nothing lists, never a listed note without its body. Notes changes only once
-    // the index has: after a failed write the list still matches Notes and the disk.
-    NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
+    // files that nothing lists, never a listed note without its body. Notes and its stamp change
+    // only at the end: after a failed write the list still matches Notes and the disk.
+    const NArray remaining = notesWithout(processed.notePositions);
+    FileStamp written = WriteNotesIndex(group, remaining, &NotesStamp);
     QList<Unfinished> kept;
-    const QList<int> unlisted = unlistedIn(remaining.notes, processed);
+    const QList<int> unlisted = unlistedIn(remaining, processed.notePositions);
     work.stage(QStringLiteral("Deleting notes"), unlisted.size());
     for (int position : unlisted) {
         QString reason;
-        if (!DeleteNoteBody(group, Notes.id(position).toString(), &reason)) {
-            kept.append(unfinishedAt(position, reason));
-            processed.removeOne(position);
-        }
+        if (!DeleteNoteBody(group, Notes.id(position).toString(), &reason))
+            kept.append({position, reason});
         work.tick();
     }
     // A note whose body could not go stays listed, and stays selected.
     if (!kept.isEmpty()) {
-        remaining = without(processed);
-        NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
+        processed.drop(positionsOf(kept));
+        written = WriteNotesIndex(group, notesWithout(processed.notePositions), &written);
     }
     work.finish();
-    showWhatIsLeft(*this, remaining, kept, QStringLiteral("Could not delete"));
+    const SelectedNotes stillSelected = notesAt(positionsOf(kept));
+    const QString report = unfinishedText(QStringLiteral("Could not delete"), kept);
+    NotesStamp = written;
+    takeOut(processed);
+    lv1->selectionModel()->clear();
+    showLoadedNotes(false);
+    selectNotes(lv1, stillSelected);
+    if (!kept.isEmpty())
+        prompts().showError(this, report);
 }
 
 void TQuilloryMF::MoveToGroupClick(QAction* sender) {
@@ -270,35 +224,123 @@ void TQuilloryMF::MoveToGroupClick(QAction* sender) {
     const auto stillChosen = [&] {
         return Groups.contains(target) && target != ActiveGroupName() && notesStay();
     };
-    LongWork work(this, QStringLiteral("Moving notes"));
-    QList<Unfinished> unfinished;
-    SelectedNotes moved;
-    if (!onFreshLists(stillChosen,
-                      [&] { moved = copyToGroup(selectedPositions(), target, work, unfinished); }))
-        return;
-    // The copies are listed in the target. The source lets go of them as its index is now,
-    // whatever another program changed in it meanwhile, and their bodies are deleted last: a
-    // crash at any point leaves every note listed with its body.
+    // Another program's change to either index undoes what the move did so far; it then runs
+    // again on the lists as they are now.
+    onFreshLists(stillChosen, [&] { moveSelectedNotes(target); });
+}
+
+void TQuilloryMF::moveSelectedNotes(const QString& target) {
     const QString source = ActiveGroupName();
-    QList<int> processed;
-    Remaining remaining;
-    if (!onFreshLists([&] { return ActiveGroupName() == source; },
-                      [&] {
-                          processed = moved.positions();
-                          remaining = without(processed);
-                          NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
-                      }))
-        return;
-    const QList<int> sources = unlistedIn(remaining.notes, processed);
-    work.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source), sources.size());
-    for (int position : sources) {
+    FileStamp targetStamp;
+    NArray targetNotes = ReadNotesIndex(target, &targetStamp);
+    const qsizetype listedBefore = targetNotes.size();
+    const QList<int> rows = selectedRowsTopFirst();
+    const int count = int(ShownNotes.size());
+
+    // Every note's new id is chosen before any file is copied (an id that cannot be a file
+    // name, or a target whose last id is not a number, stops the command here) and written
+    // down, so that a move cut short can be settled at the next start.
+    QList<int> positions;
+    QList<MovedNote> planned;
+    quint64 largest = largestNoteId(targetNotes);
+    for (int row : rows) {
+        const int position = NotePosition(count - row);
+        const QString sourceId = Notes.id(position).toString();
+        noteBodyPath(source, sourceId);
+        const QString id = NextNoteId(targetNotes, target, largest);
+        targetNotes.append(id, Notes.title(position));
+        largest = std::max(largest, id.toULongLong());
+        positions.append(position);
+        planned.append({sourceId, id});
+    }
+    const QString record = WriteMoveRecord(source, target, planned);
+    // What the move left when an error ends it: settled now, or else at the next start.
+    const auto settleAfterError = [&record] {
+        try {
+            SettleMove(record);
+        } catch (const Failure&) {
+        }
+    };
+
+    LongWork work(this, QStringLiteral("Moving notes"));
+    work.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), rows.size());
+    Processed processed;
+    QList<Unfinished> unfinished;
+    QList<int> notCopied; // rows of targetNotes
+    bool copiedBytes = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        CurrentNumber = count - rows[i];
         QString reason;
-        if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
-            unfinished.append(unfinishedAt(position, QStringLiteral("moved, but %1").arg(reason)));
+        const std::optional<Duplicate> copy =
+            CopyNoteFile(noteBodyPath(source, planned[i].sourceId),
+                         noteBodyPath(target, planned[i].targetId), false, &reason);
+        if (copy) {
+            processed.add(CurrentNumber, positions[i]);
+            copiedBytes = copiedBytes || *copy == Duplicate::Copied;
+        } else {
+            unfinished.append({positions[i], reason});
+            notCopied.append(int(listedBefore + i));
+        }
         work.tick();
     }
+    targetNotes.removeRows(notCopied);
+    // The copies are listed in the target before the source lets go of the notes, and the
+    // sources are deleted last: a crash at any point leaves every note listed with its body.
+    try {
+        const QString targetFolder = nativePath(groupFolderPath(target));
+        if (copiedBytes)
+            syncFileSystem(targetFolder);
+        else if (!processed.notePositions.isEmpty())
+            syncFolder(targetFolder);
+        WriteNotesIndex(target, targetNotes, &targetStamp);
+    } catch (...) {
+        settleAfterError();
+        throw;
+    }
+    const NArray remaining = notesWithout(processed.notePositions);
+    FileStamp written;
+    try {
+        written = WriteNotesIndex(source, remaining, &NotesStamp);
+    } catch (...) {
+        settleAfterError();
+        throw;
+    }
+    const QList<int> moved = unlistedIn(remaining, processed.notePositions);
+    work.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source), moved.size());
+    QList<Unfinished> stayed;
+    for (int position : moved) {
+        QString reason;
+        if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
+            stayed.append({position, reason});
+        work.tick();
+    }
+    // A note whose source could not go stays in its group, listed and selected, and its copy
+    // leaves the target again: no body is left that no index lists.
+    QString leftInTarget;
+    if (stayed.isEmpty()) {
+        RemoveMoveRecord(record);
+    } else {
+        processed.drop(positionsOf(stayed));
+        unfinished += stayed;
+        written = WriteNotesIndex(source, notesWithout(processed.notePositions), &written);
+        try {
+            SettleMove(record);
+        } catch (const Failure& failure) {
+            leftInTarget = QStringLiteral("\nTheir copies are still listed in \"%1\": %2")
+                               .arg(target, failure.text());
+        }
+    }
     work.finish();
-    showWhatIsLeft(*this, remaining, unfinished, QStringLiteral("Could not move"));
+    const SelectedNotes notMoved = notesAt(positionsOf(unfinished));
+    const QString report =
+        unfinishedText(QStringLiteral("Could not move"), unfinished) + leftInTarget;
+    NotesStamp = written;
+    takeOut(processed);
+    lv1->selectionModel()->clear();
+    showLoadedNotes(false);
+    selectNotes(lv1, notMoved);
+    if (!unfinished.isEmpty())
+        prompts().showError(this, report);
 }
 
 void TQuilloryMF::pm3Popup() {

@@ -2,6 +2,7 @@
 
 #include "platform/uppercase.h"
 #include "store/helper.h"
+#include "store/titlesearch.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/selectednotes.h"
@@ -16,12 +17,32 @@
 void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
     const SelectedNotes marked = selectedNotes(lv1);
     const bool textSearchRuns = btn12TextMode->isRunning();
-    Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
     // A text search finds positions in the notes it started with.
     btn12TextMode->stop();
     // The rows no longer show what the selection marked: nothing may read it until it is
     // marked again.
     lv1->selectionModel()->clear();
+    // The rows held so far go before the index is read, so that a large group is never held
+    // twice. Search results read through Notes: should the read fail, the list is empty.
+    Notes = NArray();
+    if (!SearchActive)
+        ShownNotes = Notes;
+    try {
+        Notes = ReadNotesIndex(ActiveGroupName(), &NotesStamp);
+    } catch (...) {
+        ShownNotes = Notes;
+        setListCount();
+        throw;
+    }
+    showLoadedNotes(IgnoreSearchActive);
+    selectNotes(lv1, marked);
+    // Its rows found so far stay, as a finished search's do, until it has looked through the
+    // reloaded notes afresh.
+    if (textSearchRuns && !btn12->text().isEmpty())
+        btn12Change();
+}
+
+void TQuilloryMF::showLoadedNotes(bool IgnoreSearchActive) {
     watchStore();
     if (!SearchActive)
         ShownNotes = Notes;
@@ -30,11 +51,6 @@ void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
         ShownNotes = Notes;
     }
     setListCount();
-    selectNotes(lv1, marked);
-    // Its rows found so far stay, as a finished search's do, until it has looked through the
-    // reloaded notes afresh.
-    if (textSearchRuns && !btn12->text().isEmpty())
-        btn12Change();
 }
 
 void TQuilloryMF::setListCount() {
@@ -57,12 +73,7 @@ void TQuilloryMF::btn12Change() {
     } else {
         setSearchButtonImage(8);
         const QString wanted = upperCaseCharwise(text);
-        const UpperCasedNeedle needle(wanted);
-        QList<int> found;
-        for (qsizetype j = 0; j < Notes.size(); ++j) {
-            if (needle.isIn(Notes.title(j)))
-                found.append(int(j));
-        }
+        QList<int> found = titlesContaining(Notes, UpperCasedNeedle(wanted));
         ShownNotes = NArray();
         if (!found.isEmpty()) {
             ShownNotes = NArray::results(&Notes, std::move(found));

@@ -1,0 +1,183 @@
+#include "store/moverecord.h"
+
+#include "platform/duplicatefile.h"
+#include "platform/failure.h"
+#include "platform/filestamp.h"
+#include "platform/names.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "platform/textcodec.h"
+#include "store/indexfiles.h"
+#include "store/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+// No group can have a name that starts with a space, so no record is ever taken for one.
+const QString kRecordPrefix = QStringLiteral(" moving ");
+
+struct Record {
+    QString computer;
+    QString source;
+    QString target;
+    QList<MovedNote> notes;
+};
+
+QString thisComputer() {
+    return QSysInfo::machineHostName() + QLatin1Char(' ') +
+           QString::fromLatin1(QSysInfo::machineUniqueId());
+}
+
+// The record's lines: the computer, the source group, the target group, then one
+// "source id:target id" line a note.
+QByteArray recordBytes(const Record& record) {
+    QByteArray bytes = (record.computer + QStringLiteral("\r\n") + record.source +
+                        QStringLiteral("\r\n") + record.target + QStringLiteral("\r\n"))
+                           .toUtf8();
+    for (const MovedNote& note : record.notes)
+        bytes += note.sourceId.toLatin1() + ':' + note.targetId.toLatin1() + "\r\n";
+    return bytes;
+}
+
+std::optional<Record> readRecord(const QString& path) {
+    const QStringList lines =
+        decodeUtf8(readWholeFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (lines.size() < 3)
+        return std::nullopt;
+    Record record{lines[0], lines[1], lines[2], {}};
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        const QStringList ids = lines[i].split(QLatin1Char(':'));
+        if (ids.size() != 2 || !isNoteId(ids[0]) || !isNoteId(ids[1]))
+            return std::nullopt;
+        record.notes.append({ids[0], ids[1]});
+    }
+    return record;
+}
+
+// Whether two files hold the same bytes: two names of one file do.
+bool holdSameContent(const QString& file, const QString& twin) {
+    try {
+        const FileStamp first = fileStamp(file);
+        const FileStamp second = fileStamp(twin);
+        if (!first.exists || !second.exists)
+            return false;
+        if (first.fileNumber != 0 && first.device == second.device &&
+            first.fileNumber == second.fileNumber)
+            return true;
+        return first.size == second.size && readWholeFile(file) == readWholeFile(twin);
+    } catch (const Failure&) {
+        // A link, a folder or a pipe there is nothing a move leaves.
+        return false;
+    }
+}
+
+// A file the move left that can go, as long as it holds what its twin holds.
+struct Leftover {
+    QString file;
+    QString twin;
+};
+
+bool settle(const Record& record, const QString& path) {
+    QSet<QString> sourceIds;
+    QSet<QString> targetIds;
+    for (const MovedNote& note : record.notes) {
+        sourceIds.insert(note.sourceId);
+        targetIds.insert(note.targetId);
+    }
+    // The source group is the one on screen, and may be large: only the record's rows are kept.
+    QHash<QString, QString> sourceTitles;
+    ForEachNoteRow(record.source, [&](const QString& id, const QString& title) {
+        if (sourceIds.contains(id))
+            sourceTitles.insert(id, title);
+    });
+    FileStamp targetStamp;
+    NArray targetRows = ReadNotesIndex(record.target, &targetStamp);
+    QHash<QString, int> targetRowOf;
+    for (qsizetype row = 0; row < targetRows.size(); ++row) {
+        const QString id = targetRows.id(row).toString();
+        if (targetIds.contains(id))
+            targetRowOf.insert(id, int(row));
+    }
+
+    QList<int> undone;
+    QList<Leftover> leftovers;
+    for (const MovedNote& note : record.notes) {
+        const QString sourceFile = nativePath(noteBodyPath(record.source, note.sourceId));
+        const QString targetFile = nativePath(noteBodyPath(record.target, note.targetId));
+        QFile::remove(partialCopyPath(targetFile));
+        const auto sourceTitle = sourceTitles.constFind(note.sourceId);
+        const auto targetRow = targetRowOf.constFind(note.targetId);
+        const bool inSource = sourceTitle != sourceTitles.cend();
+        const bool inTarget = targetRow != targetRowOf.cend();
+        if (inSource && inTarget) {
+            // Cut short between the two index writes, or kept in its group because its source
+            // could not go: the note stays where it was.
+            if (targetRows.title(*targetRow) == *sourceTitle) {
+                undone.append(*targetRow);
+                leftovers.append({targetFile, sourceFile});
+            }
+        } else if (inTarget) {
+            leftovers.append({sourceFile, targetFile});
+        } else if (inSource) {
+            leftovers.append({targetFile, sourceFile});
+        }
+    }
+    if (!undone.isEmpty()) {
+        std::sort(undone.begin(), undone.end());
+        targetRows.removeRows(undone);
+        WriteNotesIndex(record.target, targetRows, &targetStamp);
+    }
+    bool settled = true;
+    for (const Leftover& leftover : std::as_const(leftovers)) {
+        if (holdSameContent(leftover.file, leftover.twin) && !QFile::remove(leftover.file))
+            settled = false;
+    }
+    if (settled)
+        RemoveMoveRecord(path);
+    return settled;
+}
+} // namespace
+
+QString WriteMoveRecord(const QString& source, const QString& target,
+                        const QList<MovedNote>& notes) {
+    const QString path = nativePath(
+        notesFolder() + kRecordPrefix +
+        QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0'));
+    writeFileSafely(path, recordBytes({thisComputer(), source, target, notes}));
+    return path;
+}
+
+void RemoveMoveRecord(const QString& record) {
+    // Unsynced: should a power cut undo the removal, it may have undone the deletions of the
+    // sources too, and the next start finds the record to delete them again.
+    QFile::remove(record);
+}
+
+bool SettleMove(const QString& record) {
+    const std::optional<Record> read = readRecord(record);
+    return read && settle(*read, record);
+}
+
+void SettleCutShortMoves() {
+    const QString folder = nativePath(notesFolder());
+    const QStringList names = QDir(folder).entryList({kRecordPrefix + QLatin1Char('*')},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = QDir(folder).filePath(name);
+        try {
+            const std::optional<Record> record = readRecord(path);
+            if (record && record->computer == thisComputer())
+                settle(*record, path);
+        } catch (const Failure&) {
+            // Tried again at the next start.
+        }
+    }
+}
