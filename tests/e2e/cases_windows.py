@@ -224,7 +224,7 @@ def case_owned_dialogs(desktop, program):
     """Find and Preferences are dialogs of their windows, kept off the taskbar, each time they
     open. The progress window of a long move too; it asks for no title-bar buttons and cannot
     be maximized, shows its whole caption, and answers a close without closing."""
-    count = 20000
+    count = LONG_MOVE_NOTES
     seed_notes(program, [(i, f"note {i}", f"body {i}") for i in range(1, count + 1)])
     program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
     program.write("Notes/Work/Index.txt", b"")

@@ -31,6 +31,9 @@ QUESTION_CAPTION = r"^Confirm$"
 COVER_CAPTION = r"^Cover$"
 PREFERENCES_CAPTION = r"^Preferences - Quillory$"
 PROGRESS_CAPTION = r"^Moving notes - Quillory$"
+# A move long enough for its progress window, which shows after 2 s: bodies are hard-linked
+# into the target, some 50 microseconds a note, so it takes that many notes.
+LONG_MOVE_NOTES = 150000
 SCREEN = (1280, 1024)
 
 # Every tool with the Debian package that brings it: a missing one fails the run loudly.
@@ -1492,10 +1495,10 @@ def case_session_end_saves(desktop, program):
 
 
 def case_long_move(desktop, program):
-    """Moving 20,000 notes shows the progress dialog; meanwhile the main window takes no input,
+    """Moving 150,000 notes shows the progress dialog; meanwhile the main window takes no input,
     the dialog cannot be closed, and a SIGTERM waits for the move. Every note arrives with its
     body byte for byte, and none is left behind."""
-    count = 20000
+    count = LONG_MOVE_NOTES
     notes = [(i, f"note {i} Grüße", f"body of {i}\nsecond line €") for i in range(1, count + 1)]
     bodies = {title: BOM + body.encode().replace(b"\n", b"\r\n") for _, title, body in notes}
 
