@@ -38,6 +38,16 @@ void tuneHeap() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     reserveRoomWithLargePages();
 }
+
+void adviseLargePages(const void* block, std::size_t size) {
+    const auto start =
+        (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kLargePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 #else
 void tuneHeap() {}
+
+void adviseLargePages(const void*, std::size_t) {}
 #endif

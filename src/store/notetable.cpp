@@ -1,5 +1,7 @@
 #include "store/notetable.h"
 
+#include "platform/heap.h"
+
 #include <QtGlobal>
 
 NArray::NArray() : d(new Data) {}
@@ -30,6 +32,8 @@ QStringList NArray::at(qsizetype row) const {
 void NArray::reserve(qsizetype rows, qsizetype characters) {
     d->rows.reserve(rows);
     d->text.reserve(characters);
+    adviseLargePages(d->rows.constData(), std::size_t(rows) * sizeof(Row));
+    adviseLargePages(d->text.constData(), std::size_t(characters) * sizeof(QChar));
 }
 
 template <typename Text> void NArray::appendFields(Text id, Text title) {
