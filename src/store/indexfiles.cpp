@@ -23,8 +23,7 @@ constexpr qsizetype kPieceSize = 1 << 20;
 // piece by piece and split into lines as bytes, and onLine gets each line's bytes to decode
 // alone, so the file is never held whole; a UTF-16 file, which only another program writes,
 // is decoded whole first and onLine gets each line's text.
-template <typename OnLine> void forEachIndexLine(const QString& path, OnLine onLine) {
-    const QString file = nativePath(path);
+template <typename OnLine> void forEachIndexLine(const QString& file, OnLine onLine) {
     const QString action = QStringLiteral("read the index");
     memoryGuarded(action, file, [&] {
         enum class Start { Unread, Utf8, Utf16 } start = Start::Unread;
@@ -216,11 +215,14 @@ IndexChanged::IndexChanged(const QString& path)
     : Failure(QStringLiteral("\"%1\" was changed outside Quillory since it was read.").arg(path)) {}
 
 GArray ReadGroupsIndex(FileStamp* stamp) {
-    const QString path = rootIndexPath();
+    return readGroupNames(nativePath(rootIndexPath()), stamp);
+}
+
+GArray readGroupNames(const QString& file, FileStamp* stamp) {
     if (stamp)
-        *stamp = fileStamp(nativePath(path));
+        *stamp = fileStamp(file);
     GArray groups;
-    forEachIndexLine(path, [&](auto line) { groups.append(decodeField(line)); });
+    forEachIndexLine(file, [&](auto line) { groups.append(decodeField(line)); });
     return groups;
 }
 
@@ -239,8 +241,11 @@ FileStamp WriteGroupsIndex(const GArray& groups, const FileStamp* expected) {
 }
 
 NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
-    const QString path = groupIndexPath(group);
-    const FileStamp before = fileStamp(nativePath(path));
+    return readNoteRows(nativePath(groupIndexPath(group)), stamp);
+}
+
+NArray readNoteRows(const QString& file, FileStamp* stamp) {
+    const FileStamp before = fileStamp(file);
     if (stamp)
         *stamp = before;
     NArray rows;
@@ -249,9 +254,9 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
         return rows;
     // Room for what the file holds, so that the text is not copied as it grows: no more
     // characters than bytes, and rows of about the length of the ones we write.
-    memoryGuarded(QStringLiteral("read the index"), nativePath(path),
+    memoryGuarded(QStringLiteral("read the index"), file,
                   [&] { rows.reserve(before.size / 32, before.size); });
-    forEachIndexLine(path, [&](auto line) { appendRow(rows, line); });
+    forEachIndexLine(file, [&](auto line) { appendRow(rows, line); });
     return rows;
 }
 
