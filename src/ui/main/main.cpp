@@ -6,6 +6,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "ui/main/conflictsearch.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/notelistview.h"
@@ -55,6 +56,9 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     buildTray();
     storeWatcher = new StoreWatcher(this);
     connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::storeChanged);
+    conflictSearch = new ConflictSearch(this);
+    connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::lookWhereChanged);
+    connect(conflictSearch, &ConflictSearch::found, this, &TQuilloryMF::mergeFound);
     setMinimumWidth(kMinimumWidth);
     resize(984, 641 + menuBar()->sizeHint().height());
     FormCreate();
@@ -256,6 +260,14 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (lv1KeyDown(key->key(), key->modifiers()))
                 return true;
+        }
+        break;
+    case QEvent::Paint:
+        // Whatever a sync engine left is looked for once the list is on screen, so that the
+        // look never delays it.
+        if (watched == lv1->viewport() && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] { conflictSearch->look(Groups); });
         }
         break;
     case QEvent::MouseButtonPress:

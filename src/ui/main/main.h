@@ -9,9 +9,12 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
+class ConflictSearch;
 class NoteListModel;
 class StoreWatcher;
 class TForm2;
+struct FoundCopies;
+struct MergeReport;
 
 // The main window: the toolbar and search box at the top, the active group's notes in the
 // middle, the status line at the bottom, the main menu and the tray icon.
@@ -107,6 +110,7 @@ public:
     QAction* Delete1 = nullptr;
     QSystemTrayIcon* trycn1 = nullptr;
     StoreWatcher* storeWatcher = nullptr;
+    ConflictSearch* conflictSearch = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +138,13 @@ private:
     // The watcher's news, taken when no command runs.
     void storeChanged();
     void watchStore();
+    // What a sync engine leaves in the store when two computers changed it while apart.
+    // Looks for it in the folders that changed, once the store is quiet.
+    void lookWhereChanged(const QStringList& folders);
+    // Merges what the look found into the store when no command runs, reloads what changed
+    // and tells once what came back.
+    void mergeFound(const FoundCopies& found);
+    void tellMerged(const MergeReport& report);
     void rebuildGroupMenu();
 
     void FormCreate();
@@ -151,4 +162,5 @@ private:
     void runEditor(TForm2& editor);
 
     bool m_shown = false;
+    bool m_painted = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/main/main.h"
 
+#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -92,6 +93,15 @@ void TQuilloryMF::storeChanged() {
 }
 
 void TQuilloryMF::watchStore() {
+    // Every group's folder, where a sync engine may leave conflict copies.
+    QStringList folders;
+    for (const QString& group : std::as_const(Groups)) {
+        try {
+            folders.append(nativePath(groupFolderPath(group)));
+        } catch (const Failure&) {
+            // a group that cannot have a folder is not watched
+        }
+    }
     storeWatcher->watch(
-        {nativePath(rootIndexPath()), nativePath(groupIndexPath(ActiveGroupName()))});
+        {nativePath(rootIndexPath()), nativePath(groupIndexPath(ActiveGroupName()))}, folders);
 }

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 constexpr int kSettleMilliseconds = 300;
 constexpr int kRetryMilliseconds = 500;
@@ -9,18 +11,21 @@ constexpr int kRetryMilliseconds = 500;
 
 StoreWatcher::StoreWatcher(QObject* parent) : QObject(parent) {
     m_settled.setSingleShot(true);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &StoreWatcher::settle);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& file) { settle(QFileInfo(file).absolutePath()); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &StoreWatcher::settle);
     connect(&m_settled, &QTimer::timeout, this, [this] {
         watchAgain();
-        emit changed();
+        const QStringList folders = std::exchange(m_changed, {});
+        emit changed(folders);
     });
 }
 
-void StoreWatcher::watch(const QStringList& files) {
+void StoreWatcher::watch(const QStringList& files, const QStringList& folders) {
     QStringList paths;
     for (const QString& file : files)
         paths << file << QFileInfo(file).absolutePath();
+    paths << folders;
     paths.removeDuplicates();
     if (paths == m_paths)
         return;
@@ -35,7 +40,9 @@ void StoreWatcher::tellLater() {
     m_settled.start(kRetryMilliseconds);
 }
 
-void StoreWatcher::settle() {
+void StoreWatcher::settle(const QString& folder) {
+    if (!m_changed.contains(folder))
+        m_changed.append(folder);
     m_settled.start(kSettleMilliseconds);
 }
 

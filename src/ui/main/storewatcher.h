@@ -15,19 +15,22 @@ class StoreWatcher : public QObject {
 public:
     explicit StoreWatcher(QObject* parent = nullptr);
 
-    // Watches these files (native paths) and their folders from now on.
-    void watch(const QStringList& files);
+    // Watches these files and folders (native paths) and the files' folders from now on.
+    void watch(const QStringList& files, const QStringList& folders = {});
     // Tells of the last change again a little later: for a listener that cannot take it now.
     void tellLater();
 
 signals:
-    void changed();
+    // Something in the watched files and folders changed; folders are those that changed, or
+    // hold a file that did.
+    void changed(const QStringList& folders);
 
 private:
-    void settle();
+    void settle(const QString& folder);
     void watchAgain();
 
     QFileSystemWatcher m_watcher;
     QTimer m_settled;
     QStringList m_paths;
+    QStringList m_changed;
 };
