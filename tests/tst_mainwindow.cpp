@@ -64,6 +64,7 @@ private slots:
     void addGroupDuringSearch();
     void removeGroup_data();
     void removeGroup();
+    void removeGroupOfTwoNamesRefused();
     void startUpGoesOnAfterError();
     void startUpRepairsActiveGroupAndEmptyRoot();
     void groupMenuShowsNamesExactly();
@@ -313,6 +314,28 @@ void TestMainWindow::removeGroup() {
     if (asked)
         QCOMPARE(prompts.shown.last().text,
                  QString("Do you really want to \n delete entered group.?"));
+}
+
+void TestMainWindow::removeGroupOfTwoNamesRefused() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work", "work"});
+    folder.write("Notes/Work/Index.txt", "1:upper\r\n");
+    folder.write("Notes/Work/1", "upper");
+    folder.write("Notes/work/Index.txt", "1:lower\r\n");
+    folder.write("Notes/work/1", "lower");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    for (const QString answer : {"work", "WORK"}) {
+        prompts.texts = {answer};
+        window.btn11->click();
+        QCOMPARE(prompts.kinds().last(), QString("inform"));
+        QVERIFY(prompts.shown.last().text.startsWith(
+            "The groups \"Work\" and \"work\" are kept in one folder on many computers"));
+    }
+    QVERIFY(!prompts.kinds().contains("confirm"));
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\nwork\r\n"));
+    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("upper"));
+    QCOMPARE(folder.read("Notes/work/1"), QByteArray("lower"));
 }
 
 void TestMainWindow::startUpGoesOnAfterError() {

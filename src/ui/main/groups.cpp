@@ -13,9 +13,9 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QTableView>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 
 void TQuilloryMF::FillGroupMenu() {
     Groups = ReadGroupsIndex(&GroupsStamp);
@@ -107,6 +107,18 @@ void TQuilloryMF::RemoveGroup() {
         Groups.cbegin();
     if (found == Groups.size())
         return;
+    // Two names of one folder (from two computers, or a hand-edited root index): removing
+    // either folder would take the other group's notes too. The merge joins them first.
+    for (const QString& group : std::as_const(Groups)) {
+        if (group != Groups[found] && folderKey(group) == folderKey(Groups[found])) {
+            prompts().inform(this, QStringLiteral("Info"),
+                             QStringLiteral("The groups \"%1\" and \"%2\" are kept in one folder "
+                                            "on many computers, so neither is removed. Quillory "
+                                            "joins them into one group; remove it then.")
+                                 .arg(Groups[found], group));
+            return;
+        }
+    }
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
     const QString removed = Groups[found];
