@@ -336,18 +336,20 @@ def case_conflict_namings(desktop, program):
     program.wait_file("Notes/Work/Index.txt", b"1:upper\r\n2:lower\r\n",
                       "Work's index after the join")
 
-    # Nextcloud's copies of one change on both computers, a note added as id 3 on each; a copy
-    # of Dropbox and one of an older ownCloud, each of a body changed on both computers.
+    # Nextcloud's copies of one change on both computers, a note added as id 3 on each; copies
+    # of Dropbox, an older ownCloud and Nextcloud, each of a body changed on both computers.
     copies = {
         "Default/Index (conflicted copy 2026-12-16 134720).txt": b"1:milk\r\n2:bread\r\n3:eggs\r\n",
         "Default/3 (conflicted copy 2026-12-16 134720)": BOM + b"eggs body",
         "Default/1 (Anna's conflicted copy 2026-12-16 (1))": BOM + b"Anna's",
         "Default/2_conflict-20261216-080910": BOM + b"rye bread",
+        # in a group that is not shown
+        "Work/1 (conflicted copy 2026-12-16 134720)": BOM + b"other upper",
     }
     for name, data in copies.items():
         program.write("Notes/" + name, data)
     told = box_text("the box of what came back")
-    check("3 notes changed on another computer at the same time were added" in told,
+    check("4 notes changed on another computer at the same time were added" in told,
           f"the box read {told!r}")
     time.sleep(3)
     check(not desktop.windows(INFO_CAPTION), "what came back was told twice")
@@ -357,7 +359,12 @@ def case_conflict_namings(desktop, program):
                       "the group index after the merge")
     for note_id, text in [(4, b"eggs body"), (5, b"Anna's"), (6, b"rye bread")]:
         program.wait_file(f"Notes/Default/{note_id}", BOM + text, f"the body of note {note_id}")
-    left = conflict_copies(os.listdir(program.path("Notes", "Default")))
+    program.wait_file("Notes/Work/Index.txt",
+                      b"1:upper\r\n3:upper (conflict 2026-12-16 13:47)\r\n2:lower\r\n",
+                      "the index of the group not shown after the merge")
+    program.wait_file("Notes/Work/3", BOM + b"other upper", "the body of the group not shown")
+    left = conflict_copies(os.listdir(program.path("Notes", "Default")) +
+                           os.listdir(program.path("Notes", "Work")))
     check(not left, f"conflict copies left: {left}")
 
 

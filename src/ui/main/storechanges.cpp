@@ -93,9 +93,11 @@ void TQuilloryMF::storeChanged() {
 }
 
 void TQuilloryMF::watchStore() {
-    // Every group's folder, where a sync engine may leave conflict copies.
+    // Every group's folder, where a sync engine may leave conflict copies; from the first
+    // painted list on, as a watch on a folder of a million files costs the kernel a walk
+    // through the ones it has cached.
     QStringList folders;
-    for (const QString& group : std::as_const(Groups)) {
+    for (const QString& group : m_painted ? Groups : GArray()) {
         try {
             folders.append(nativePath(groupFolderPath(group)));
         } catch (const Failure&) {
