@@ -22,6 +22,7 @@ const QString& argumentAt(const QStringList& args, int index, const char* what);
 int positiveArgument(const QStringList& args, int index, const char* what);
 
 int runGenerate(const QStringList& args);
+int runFill(const QStringList& args);
 int runRead(const QStringList& args);
 int runWrite(const QStringList& args);
 int runSearch(const QStringList& args);
@@ -29,3 +30,4 @@ int runStartup(const QStringList& args);
 int runSave(const QStringList& args);
 int runDelete(const QStringList& args);
 int runMove(const QStringList& args);
+int runLook(const QStringList& args);

@@ -19,6 +19,8 @@ namespace {
 const Command kCommands[] = {
     {"generate", "<folder> <count> [seed]",
      "write a program folder with the group Default holding <count> notes", false, runGenerate},
+    {"fill", "<folder>", "give every note of Default a body file (empty where it had none)", false,
+     runFill},
     {"read", "<folder> <repeats> [group]", "time ReadNotesIndex", false, runRead},
     {"write", "<folder> <repeats> [group]", "time WriteNotesIndex (crash-safe, with its fsyncs)",
      false, runWrite},
@@ -30,6 +32,9 @@ const Command kCommands[] = {
     {"delete", "<folder> <repeats>", "time DeleteNote of the top 1000 rows", true, runDelete},
     {"move", "<folder> <repeats>", "time MoveToGroupClick of the top 1000 rows to Other", true,
      runMove},
+    {"look", "<folder> <repeats>",
+     "time the look for conflict copies and the longest wait of the window's events", true,
+     runLook},
 };
 
 void printUsage() {

@@ -85,6 +85,18 @@ bench_ms() {
     sed -n 's/.* median_ms=\([0-9.]*\).*/\1/p' <<< "$line"
 }
 
+# bench_op_ms <op> <subcommand> <folder> [argument...]: the median_ms of the result line of
+# <op>, for a subcommand that reports several.
+bench_op_ms() {
+    local lines
+    if ! lines=$("$bench" "$2" "$3" "$repeats" "${@:4}" 2> "$work/stderr.txt"); then
+        log "quillory_bench $2 failed:"
+        cat "$work/stderr.txt" >&2
+        return 1
+    fi
+    sed -n "s/^result op=$1 .* median_ms=\([0-9.]*\).*/\1/p" <<< "$lines"
+}
+
 label() {
     local n=$1
     if (( n % 1000000 == 0 )); then echo "$(( n / 1000000 ))M"
@@ -126,6 +138,8 @@ make_bodies() {
     for (( i = 1; i <= 1000; i++ )); do printf '\xef\xbb\xbfbody %d' "$i" > "$work/bodies/$i"; done
 }
 run_rm() { rm -rf "$work/bodies"; }
+# What looking through a group folder cannot go below: listing its names, by ls.
+run_ls() { LC_ALL=C ls -f "$folder/Notes/Default" | cat > /dev/null; }
 
 log "generating a group of one note"
 "$bench" generate "$work/empty" 1 > /dev/null
@@ -163,6 +177,12 @@ for n in $sizes; do
     save_ms=$(bench_ms save "$folder")
     delete_ms=$(bench_ms delete "$folder")
     move_ms=$(bench_ms move "$folder")
+    log "  a body file for every note: startup and the look for conflict copies"
+    "$bench" fill "$folder" > /dev/null
+    ls_ms=$(median_ms nothing run_ls)
+    startup_bodies_ms=$(median_ms nothing run_startup)
+    look_ms=$(bench_op_ms look look "$folder")
+    look_wait_ms=$(bench_op_ms lookwait look "$folder")
 
     row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
     goal_row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" -
@@ -182,6 +202,10 @@ for n in $sizes; do
     goal_row "$size" "delete 1k" "$delete_ms" "grep -ci" "$grep_ms" 5
     goal_row "$size" "delete 1k" "$delete_ms" "rm 1k" "$rm_ms" -
     goal_row "$size" "move 1k" "$move_ms" "grep -ci" "$grep_ms" 12
+    goal_row "$size" "startup+b" "$startup_bodies_ms" "grep -ci" "$grep_ms" 4
+    goal_row "$size" "ls -f" "$ls_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "look" "$look_ms" "ls -f" "$ls_ms" -
+    goal_row "$size" "look wait" "$look_wait_ms" "grep -ci" "$grep_ms" 0.5 0.2
     largest=$n
 done
 
@@ -190,7 +214,9 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "processes, the rest in process after one untimed run; search N: a keystroke leaving the" \
      "first N characters of \"$needle\" in the search box; save: a viewed note; delete/move 1k:" \
      "1000 selected notes; one note: start-up with a group of one note, about Qt's own start; rm 1k: rm of" \
-     "1000 body files, the floor of deleting them"
+     "1000 body files, the floor of deleting them; startup+b: startup with a body file for every" \
+     "note; look: the look through the store for conflict copies, which starts after the first" \
+     "paint; look wait: the longest a keystroke waited meanwhile; ls -f: listing the group folder"
 echo "index files: $sizes_text"
 echo
 printf '%-6s %-10s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
