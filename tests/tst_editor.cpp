@@ -404,11 +404,19 @@ void TestEditor::geometryRemembered() {
     TestFolder folder;
     folder.write("Quillory.ini", "[General]\r\nRememberEWS=1\r\n");
     TQuilloryMF window;
+    QRect maximizedFrame;
     runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
         editor.showMaximized();
         QTRY_VERIFY(editor.isMaximized());
+        maximizedFrame = editor.frameGeometry();
         editor.close();
     });
+    // The maximized window's own geometry, not the normal one it would be restored to.
+    QVERIFY(maximizedFrame.size() != QSize(884, 561));
+    QCOMPARE(readProfileString(settingsFilePath(), "Editor", "EWidth", ""),
+             QString::number(maximizedFrame.width()));
+    QCOMPARE(readProfileString(settingsFilePath(), "Editor", "EHeight", ""),
+             QString::number(maximizedFrame.height()));
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "WindowState", ""), QString("1"));
     QVERIFY(readProfileString(settingsFilePath(), "Editor", "ETop", "none") == "none");
     bool maximized = false;

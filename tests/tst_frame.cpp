@@ -74,7 +74,7 @@ private slots:
     void closeWithoutTray();
     void wasMaximizedSurvivesTheTray();
     void exitCommandsWriteSettings();
-    void exitCommandsStayWhenSettingsFail();
+    void exitCommandsEndWhenSettingsFail();
     void minimumWidth();
     void aboutBox();
     void exitWhileEditorOpenSavesNothing(); // ends the event loop: keep last
@@ -467,7 +467,7 @@ void TestFrame::exitCommandsWriteSettings() {
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "WordWrap", ""), QString("1"));
 }
 
-void TestFrame::exitCommandsStayWhenSettingsFail() {
+void TestFrame::exitCommandsEndWhenSettingsFail() {
     TestFolder folder;
     QDir().mkpath(folder.path("Quillory.ini"));
     ScriptedPrompts prompts;
@@ -476,8 +476,9 @@ void TestFrame::exitCommandsStayWhenSettingsFail() {
     window.btn14->click();
     mainMenu(window, 0)->actions().last()->trigger();
     window.pm2->actions().last()->trigger();
-    QCOMPARE(counter.quits, 0);
+    QCOMPARE(counter.quits, 3);
     QCOMPARE(prompts.kinds(), QStringList({"error", "error", "error"}));
+    QVERIFY(prompts.shown.first().text.contains(folder.path("Quillory.ini")));
 }
 
 void TestFrame::minimumWidth() {

@@ -56,9 +56,9 @@ void TestHostile::handEditedStore_data() {
         << none << none << QByteArray("[General]\r\nDefaultDir=Quillory.ini\\Notes\\\r\n")
         << "Cannot write file";
     QTest::newRow("garbage settings")
-        << none << none << QByteArray("\x00\xFF[General]\x01=\x02\r\n\xFE", 19) << "";
-    QTest::newRow("garbage root index")
-        << QByteArray("\x01\x02\xFF\r\n\x00\x10", 7) << none << none << "cannot be a folder name";
+        << none << none << QByteArrayLiteral("\x00\xFF[General]\x01=\x02\r\n\xFE") << "";
+    QTest::newRow("garbage root index") << QByteArrayLiteral("\x01\x02\xFF\r\n\x00\x10") << none
+                                        << none << "cannot be a folder name";
 }
 
 void TestHostile::handEditedStore() {

@@ -1,4 +1,5 @@
 #include "platform/failure.h"
+#include "platform/lines.h"
 #include "store/helper.h"
 #include "testfolder.h"
 
@@ -23,6 +24,10 @@ private slots:
     void rowsOfEveryLength();
     void breaksAcrossReadPieces_data();
     void breaksAcrossReadPieces();
+    void piecesOfEverySize();
+    void longLineInTinyPieces();
+    void lineTooLong_data();
+    void lineTooLong();
     void nextNoteId_data();
     void nextNoteId();
     void nextNoteIdRefusesNonNumbers_data();
@@ -257,6 +262,68 @@ void TestIndexFiles::breaksAcrossReadPieces() {
         QCOMPARE(rows[i + 1][1], titles[i]);
 }
 
+namespace {
+// The lines LinesInPieces gives for the text cut into pieces of the given size.
+QList<QByteArray> linesInPieces(QByteArrayView text, qsizetype pieceSize, qsizetype longest) {
+    QList<QByteArray> lines;
+    LinesInPieces splitter([&](QByteArrayView line) { lines.append(line.toByteArray()); }, longest);
+    for (qsizetype at = 0; at < text.size(); at += pieceSize)
+        splitter.add(text.sliced(at, std::min(pieceSize, text.size() - at)));
+    splitter.finish();
+    return lines;
+}
+} // namespace
+
+// However the pieces cut the text, its lines are those of the whole.
+void TestIndexFiles::piecesOfEverySize() {
+    const QByteArray text = "a\r\nbb\rc\n\n\r\r\nddd\r\r\n\re";
+    QList<QByteArray> whole;
+    forEachLine(QByteArrayView(text),
+                [&](QByteArrayView line) { whole.append(line.toByteArray()); });
+    QCOMPARE(whole, QList<QByteArray>({"a", "bb", "c", "", "", "", "ddd", "", "", "e"}));
+    for (qsizetype size = 1; size <= text.size(); ++size)
+        QCOMPARE(linesInPieces(text, size, text.size()), whole);
+}
+
+// A long line that comes a byte at a time is gathered in time linear in its length: were the
+// gathered bytes searched again for each piece, the 16 MB would take hours.
+void TestIndexFiles::longLineInTinyPieces() {
+    const QByteArray longLine(16 * 1024 * 1024, 'x');
+    const QList<QByteArray> lines = linesInPieces("a\r" + longLine + "\r\nb", 1, longLine.size());
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], "a");
+    QVERIFY(lines[1] == longLine);
+    QCOMPARE(lines[2], "b");
+}
+
+void TestIndexFiles::lineTooLong_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<bool>("refused"); // with lines of at most 8 bytes
+    QTest::newRow("8, one piece") << QByteArray("12345678\r\nx") << 100 << false;
+    QTest::newRow("9, one piece") << QByteArray("x\n123456789\r\nx") << 100 << true;
+    QTest::newRow("8, CR waiting") << QByteArray("12345678\r") << 9 << false;
+    QTest::newRow("8 across pieces") << QByteArray("12345678\n") << 3 << false;
+    QTest::newRow("9 across pieces") << QByteArray("123456789\n") << 5 << true;
+    QTest::newRow("9 waiting for a break") << QByteArray("123456789") << 3 << true;
+    QTest::newRow("9 at the end") << QByteArray("x\n123456789") << 100 << true;
+}
+
+// The piece splitter refuses a line longer than it may take, also before the line has ended,
+// so that a line of gigabytes is never gathered whole.
+void TestIndexFiles::lineTooLong() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, pieceSize);
+    QFETCH(bool, refused);
+    bool thrown = false;
+    try {
+        linesInPieces(text, pieceSize, 8);
+    } catch (const LineTooLong&) {
+        thrown = true;
+    }
+    QCOMPARE(thrown, refused);
+}
+
 void TestIndexFiles::nextNoteId_data() {
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QString>("next");
@@ -279,16 +346,40 @@ void TestIndexFiles::nextNoteId() {
 
 void TestIndexFiles::nextNoteIdRefusesNonNumbers_data() {
     QTest::addColumn<QString>("lastId");
-    QTest::newRow("letters") << "abc";
-    QTest::newRow("empty") << "";
-    QTest::newRow("negative") << "-5";
-    QTest::newRow("path") << "../../x";
-    QTest::newRow("too large") << "18446744073709551615";
+    QTest::addColumn<QString>("reason");
+    const QString notANumber = "is not a number";
+    const QString tooLarge = "is too large for another to follow it: note ids go up to "
+                             "18446744073709551615";
+    QTest::newRow("letters") << "abc"
+                             << "\"abc\", " + notANumber;
+    QTest::newRow("empty") << ""
+                           << "\"\", " + notANumber;
+    QTest::newRow("negative") << "-5"
+                              << "\"-5\", " + notANumber;
+    QTest::newRow("path") << "../../x"
+                          << "\"../../x\", " + notANumber;
+    QTest::newRow("the largest") << "18446744073709551615"
+                                 << "\"18446744073709551615\", " + tooLarge;
+    QTest::newRow("beyond 64 bits") << "18446744073709551616"
+                                    << "\"18446744073709551616\", " + tooLarge;
+    QTest::newRow("100,000 nines")
+        << QString(100000, '9')
+        << "\"999999999999999999999999...\" (100000 characters), " + tooLarge;
+    QTest::newRow("long and not a number")
+        << QString(100000, 'x')
+        << "\"xxxxxxxxxxxxxxxxxxxxxxxx...\" (100000 characters), " + notANumber;
 }
 
 void TestIndexFiles::nextNoteIdRefusesNonNumbers() {
     QFETCH(QString, lastId);
-    QVERIFY_THROWS_EXCEPTION(Failure, NextNoteId({{"1", "a"}, {lastId, "b"}}));
+    QFETCH(QString, reason);
+    try {
+        NextNoteId({{"1", "a"}, {lastId, "b"}});
+        QFAIL("an id followed the last one");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.text(),
+                 "Cannot give the note a new id: the last note id, " + reason + ".");
+    }
 }
 
 void TestIndexFiles::deletedIdsComeBack() {

@@ -121,7 +121,12 @@ void TestLongWork::feedbackFollowsTheDelays() {
         QCOMPARE(!seen.title.isEmpty(), dialog);
         if (dialog) {
             QCOMPARE(seen.title, "Moving notes - " + applicationTitle());
-            QCOMPARE(seen.label, "Copying notes: 0 of " + QLocale().toString(20000));
+            // The tick shows when the dialog took longer to come up than the interval between
+            // updates, as it does in a slow build (the sanitizers').
+            const QString total = QLocale().toString(20000);
+            QVERIFY2(seen.label == "Copying notes: 0 of " + total ||
+                         seen.label == "Copying notes: 1 of " + total,
+                     qPrintable(seen.label));
             QCOMPARE(seen.modality, Qt::WindowModal);
             QCOMPARE(seen.parent, &window);
             QCOMPARE(seen.buttons, 0);

@@ -132,6 +132,10 @@ void TestSafeFile::fullDisk() {
 }
 
 void TestSafeFile::failingSync() {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("fiu-run's preloaded library cannot come before AddressSanitizer's; the plain build "
+          "runs this");
+#endif
     const QString fiuRun = QStandardPaths::findExecutable("fiu-run");
     if (fiuRun.isEmpty())
         QSKIP("fiu-run (Debian package fiu-utils) is not installed");

@@ -104,45 +104,60 @@ void TestSettings::minimizedWindowStoresWasMaximized() {
     QCOMPARE(readProfileString(settingsFilePath(), "General", "WindowState", ""), QString("0"));
 }
 
+namespace {
+constexpr int kNone = -1;
+
+// left, top, width, height (kNone where nothing is remembered), maximized
+QList<int> fields(const RememberedGeometry& g) {
+    return {g.left.value_or(kNone), g.top.value_or(kNone), g.width.value_or(kNone),
+            g.height.value_or(kNone), g.maximized ? 1 : 0};
+}
+} // namespace
+
 void TestSettings::mainWindowGeometry_data() {
+    QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<bool>("size");
     QTest::addColumn<bool>("position");
-    QTest::addColumn<QList<int>>("expected"); // left, top, width, height, maximized
-    QTest::newRow("neither") << false << false << QList<int>{1, 2, 3, 4, 0};
-    QTest::newRow("size") << true << false << QList<int>{1, 2, 1000, 700, 1};
-    QTest::newRow("position") << false << true << QList<int>{10, 20, 3, 4, 0};
-    QTest::newRow("both") << true << true << QList<int>{10, 20, 1000, 700, 1};
+    QTest::addColumn<QList<int>>("expected");
+    const QByteArray all = "MTop=20\r\nMLeft=10\r\nMHeight=700\r\nMWidth=1000\r\nWindowState=1\r\n";
+    QTest::newRow("neither") << all << false << false << QList<int>{kNone, kNone, kNone, kNone, 0};
+    QTest::newRow("size") << all << true << false << QList<int>{kNone, kNone, 1000, 700, 1};
+    QTest::newRow("position") << all << false << true << QList<int>{10, 20, kNone, kNone, 0};
+    QTest::newRow("both") << all << true << true << QList<int>{10, 20, 1000, 700, 1};
+    // The window then keeps its own size and opens at the screen's corner.
+    QTest::newRow("nothing stored")
+        << QByteArray() << true << true << QList<int>{0, 0, kNone, kNone, 0};
+    QTest::newRow("unparsable size") << QByteArray("MHeight=tall\r\nMWidth=0x20\r\n") << true
+                                     << false << QList<int>{kNone, kNone, 32, kNone, 0};
 }
 
 void TestSettings::mainWindowGeometry() {
+    QFETCH(QByteArray, keys);
     QFETCH(bool, size);
     QFETCH(bool, position);
     QFETCH(QList<int>, expected);
     TestFolder folder;
-    folder.write("Quillory.ini", "[General]\r\nMTop=20\r\nMLeft=10\r\nMHeight=700\r\nMWidth=1000"
-                                 "\r\nWindowState=1\r\n");
+    folder.write("Quillory.ini", "[General]\r\n" + keys);
     RememberMWS = size;
     RememberMWP = position;
-    const WindowGeometry g = readMainWindowGeometry({1, 2, 3, 4, false});
-    QCOMPARE((QList<int>{g.left, g.top, g.width, g.height, g.maximized ? 1 : 0}), expected);
+    QCOMPARE(fields(readMainWindowGeometry()), expected);
 }
 
 void TestSettings::editorGeometry() {
     TestFolder folder;
     RememberEWS = true;
+    RememberEWP = false;
+    QCOMPARE(fields(readEditorGeometry()), (QList<int>{kNone, kNone, kNone, kNone, 0}));
     writeEditorGeometry({5, 6, 700, 500, true});
     QCOMPARE(folder.read("Quillory.ini"),
              QByteArray("[Editor]\r\nEHeight=500\r\nEWidth=700\r\nWindowState=1\r\n"));
-    WindowGeometry g = readEditorGeometry({1, 2, 3, 4, false});
-    QCOMPARE((QList<int>{g.left, g.top, g.width, g.height, g.maximized}),
-             (QList<int>{1, 2, 700, 500, 1}));
+    QCOMPARE(fields(readEditorGeometry()), (QList<int>{kNone, kNone, 700, 500, 1}));
 
     RememberEWP = true;
     RememberEWS = false;
+    QCOMPARE(fields(readEditorGeometry()), (QList<int>{kNone, kNone, kNone, kNone, 0}));
     writeEditorGeometry({5, 6, 1, 1, false});
-    g = readEditorGeometry({1, 2, 3, 4, false});
-    QCOMPARE((QList<int>{g.left, g.top, g.width, g.height, g.maximized}),
-             (QList<int>{5, 6, 3, 4, 0}));
+    QCOMPARE(fields(readEditorGeometry()), (QList<int>{5, 6, kNone, kNone, 0}));
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "EWidth", ""), QString("700"));
 }
 

@@ -55,6 +55,8 @@ private slots:
     void commandsReloadInsteadOfWriting();
     void sameContentWrittenAgainIsNoChange();
     void listFollowsTheDisk();
+    void searchFollowsTheDisk_data();
+    void searchFollowsTheDisk();
     void newIdsNeverLandOnNotes_data();
     void newIdsNeverLandOnNotes();
     void duplicateIdKeepsItsFile();
@@ -221,6 +223,36 @@ void TestSharedStore::listFollowsTheDisk() {
     folder.write("Notes/Index.txt", "Work\r\nDefault\r\n");
     QTRY_COMPARE(Groups, GArray({"Work", "Default"}));
     QCOMPARE(ActiveGroup, 1);
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestSharedStore::searchFollowsTheDisk_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("matches") << "o" << QStringList({"2 two", "1 one"})
+                             << QStringList({"3 from phone", "2 two", "1 one"});
+    // The first search matched nothing and so left SearchActive false.
+    QTest::newRow("no match, then one")
+        << "phone" << QStringList() << QStringList({"1 from phone"});
+    QTest::newRow("no match before or after") << "zzz" << QStringList() << QStringList();
+}
+
+// After a reload the list shows what the search box asks for.
+void TestSharedStore::searchFollowsTheDisk() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.btn12->setText(text);
+    QCOMPARE(shownRows(window), before);
+    phoneAddsThree(folder);
+    QTRY_COMPARE(Notes.size(), 3);
+    QCOMPARE(shownRows(window), after);
+    QCOMPARE(window.btn12->text(), text);
     QVERIFY(prompts.shown.isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/failure.h"
+#include "platform/names.h"
 #include "store/helper.h"
 #include "testfolder.h"
 
@@ -23,6 +24,8 @@ private slots:
     void removeGroupFolderStaysInside();
     void removalKeepsPermissions();
     void cutShortRemovalIsNeverTakenOver();
+    void folderKeyComparesAsNtfs_data();
+    void folderKeyComparesAsNtfs();
 };
 
 void TestStoreFolders::checkDefaultCreatesStore() {
@@ -200,3 +203,33 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
 
 QTEST_GUILESS_MAIN(TestStoreFolders)
 #include "tst_storefolders.moc"
+
+void TestStoreFolders::folderKeyComparesAsNtfs_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("oneFolder");
+    QTest::newRow("ASCII case") << "Default"
+                                << "DEFAULT" << true;
+    QTest::newRow("umlaut case") << "Ärger"
+                                 << "ärger" << true;
+    QTest::newRow("composed and decomposed") << "A\u0308rger"
+                                             << "ärger" << true;
+    QTest::newRow("final sigma") << "ΟΔΟΣ"
+                                 << "οδος" << true;
+    QTest::newRow("sharp s in either case") << "straße"
+                                            << "STRAßE" << true;
+    // Full case folding would join these; no file system does.
+    QTest::newRow("sharp s is no SS") << "straße"
+                                      << "STRASSE" << false;
+    QTest::newRow("ligature is no FF") << "\uFB00"
+                                       << "FF" << false;
+    QTest::newRow("dotted capital I") << "\u0130"
+                                      << "i" << false;
+}
+
+void TestStoreFolders::folderKeyComparesAsNtfs() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, oneFolder);
+    QCOMPARE(folderKey(a) == folderKey(b), oneFolder);
+}

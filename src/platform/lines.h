@@ -56,23 +56,39 @@ template <typename OnLine> void forEachLine(QByteArrayView bytes, OnLine onLine)
     }
 }
 
+// Thrown by LinesInPieces for a line longer than it was told to take.
+struct LineTooLong {};
+
 // The lines of bytes that come piece by piece, as forEachLine finds them in the whole: each
 // piece's complete lines go to onLine at once, and what follows its last break waits for the
-// next piece. A CR at the end of a piece waits too, since an LF may follow it.
+// next piece. A CR at the end of a piece waits too, since an LF may follow it. A line longer
+// than longest bytes throws LineTooLong as soon as it is seen, before more of it is gathered.
+//
+// Each byte is looked at a bounded number of times however the pieces cut the lines: the bytes
+// that wait hold no break (but a CR at their end), so only a new piece is searched for one.
 template <typename OnLine> class LinesInPieces {
 public:
-    explicit LinesInPieces(OnLine onLine) : m_onLine(onLine) {}
+    LinesInPieces(OnLine onLine, qsizetype longest) : m_onLine(onLine), m_longest(longest) {}
 
     void add(QByteArrayView piece) {
+        const qsizetype waited = m_pending.size();
         m_pending.append(piece);
-        const qsizetype complete = completeLinesEnd(m_pending);
-        forEachLine(QByteArrayView(m_pending).first(complete), m_onLine);
-        m_pending.remove(0, complete);
+        // A CR that waited ends its line once any byte follows it.
+        const qsizetype from = std::max<qsizetype>(waited - 1, 0);
+        const qsizetype end = completeLinesEnd(QByteArrayView(m_pending).sliced(from));
+        if (end > 0) {
+            forEachLine(QByteArrayView(m_pending).first(from + end),
+                        [this](QByteArrayView line) { take(line); });
+            m_pending.remove(0, from + end);
+        }
+        const bool crWaits = m_pending.endsWith('\r');
+        if (m_pending.size() - (crWaits ? 1 : 0) > m_longest)
+            throw LineTooLong();
     }
 
     // The text after the last break is the last line.
     void finish() {
-        forEachLine(QByteArrayView(m_pending), m_onLine);
+        forEachLine(QByteArrayView(m_pending), [this](QByteArrayView line) { take(line); });
         m_pending.clear();
     }
 
@@ -85,6 +101,13 @@ private:
         return std::max(lf, cr) + 1;
     }
 
+    void take(QByteArrayView line) {
+        if (line.size() > m_longest)
+            throw LineTooLong();
+        m_onLine(line);
+    }
+
     OnLine m_onLine;
+    qsizetype m_longest;
     QByteArray m_pending;
 };

@@ -1,5 +1,7 @@
 #include "platform/names.h"
 
+#include "platform/uppercase.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -45,6 +47,7 @@ bool isNoteId(const QString& id) {
 }
 
 QString folderKey(const QString& name) {
-    // Upper-casing first folds "ß" and "SS" alike, which case folding alone keeps apart.
-    return name.normalized(QString::NormalizationForm_C).toUpper().toCaseFolded();
+    // One character to one, as NTFS's table does: "ß" stays "ß", so "straße" and "STRASSE",
+    // which every file system keeps apart, are two names.
+    return upperCaseCharwise(name.normalized(QString::NormalizationForm_C));
 }

@@ -10,7 +10,9 @@
 bool isPortableFolderName(const QString& name);
 
 // The name as a file system that ignores letter case sees it: names that give the same key
-// are one folder on Windows, on FAT and exFAT sticks and on macOS.
+// are one folder on Windows, on FAT and exFAT sticks and on macOS. The name is composed (NFC)
+// and then upper-cased one character to one, as NTFS compares names; full case folding would
+// go further than any file system and join names that they hold apart.
 QString folderKey(const QString& name);
 
 // The characters a portable folder name may not hold, as told to the user.

@@ -106,7 +106,9 @@ private:
     QRect outerRect(const QMargins& frame) const {
         // A settings file may hold any 32-bit number: bounded far beyond every screen, so that
         // the rect's right and bottom edges stay within an int.
-        const QSize size = m_wanted.size.value_or(m_clientSize + frameSize(frame));
+        const QSize framed = m_clientSize + frameSize(frame);
+        const QSize size(m_wanted.width.value_or(framed.width()),
+                         m_wanted.height.value_or(framed.height()));
         QRect rect(QPoint(), size.expandedTo(QSize(0, 0)).boundedTo(QSize(kFar, kFar)));
         if (m_wanted.topLeft) {
             rect.moveTopLeft(QPoint(std::clamp(m_wanted.topLeft->x(), -kFar, kFar),
@@ -156,12 +158,24 @@ WindowPlacement* placementOf(const QWidget* window) {
 }
 } // namespace
 
+Placement rememberedPlacement(const RememberedGeometry& remembered) {
+    Placement placement;
+    placement.width = remembered.width;
+    placement.height = remembered.height;
+    if (remembered.left && remembered.top)
+        placement.topLeft = QPoint(*remembered.left, *remembered.top);
+    return placement;
+}
+
 void placeWindow(QWidget* window, const Placement& placement) {
     new WindowPlacement(window, placement);
 }
 
 WindowGeometry outerGeometry(const QWidget* window) {
     const WindowPlacement* placement = placementOf(window);
-    const QRect outer = placement ? placement->normalGeometry() : window->frameGeometry();
+    const bool shownMaximized =
+        window->isMaximized() && window->isVisible() && !window->isMinimized();
+    const QRect outer =
+        placement && !shownMaximized ? placement->normalGeometry() : window->frameGeometry();
     return {outer.left(), outer.top(), outer.width(), outer.height(), window->isMaximized()};
 }

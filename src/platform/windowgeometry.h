@@ -4,20 +4,24 @@
 
 #include <QPoint>
 #include <QRect>
-#include <QSize>
 
 #include <optional>
 
 class QWidget;
 
-// Where a window opens, in outer pixels (frame included): its size, or without one the size
-// its client area has now plus its frame; its top left corner, or without one centred over
-// centreOver, or on the primary screen when that is empty or on no screen.
+// Where a window opens, in outer pixels (frame included): its width and height, or without
+// one the size its client area has now plus its frame; its top left corner, or without one
+// centred over centreOver, or on the primary screen when that is empty or on no screen.
 struct Placement {
-    std::optional<QSize> size;
+    std::optional<int> width;
+    std::optional<int> height;
     std::optional<QPoint> topLeft;
     QRect centreOver;
 };
+
+// The placement of a remembered geometry; a position only when both its left and top are
+// remembered.
+Placement rememberedPlacement(const RememberedGeometry& remembered);
 
 // Gives a window (once) the placement, cut to the available area of the screen that holds most
 // of it and moved onto that area; a position on no screen is centred on the primary screen.
@@ -26,6 +30,7 @@ struct Placement {
 // the user's moves and resizes.
 void placeWindow(QWidget* window, const Placement& placement);
 
-// A window's outer geometry in its normal state (as placed, or as the user left it, also while
-// it is maximized or hidden) and whether it is maximized.
+// A window's outer geometry and whether it is maximized: a maximized window on screen gives its
+// maximized geometry; a hidden or minimized window, whose geometry then says nothing, gives its
+// normal geometry as last placed or left by the user.
 WindowGeometry outerGeometry(const QWidget* window);

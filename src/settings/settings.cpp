@@ -21,8 +21,8 @@ const QString kGeneral = QStringLiteral("General");
 const QString kEditor = QStringLiteral("Editor");
 
 // Decimal text with an optional sign, or "0x" followed by hexadecimal digits; anything else,
-// and a number beyond 32 bits, gives the default.
-int parseInteger(const QString& text, int defaultValue) {
+// and a number beyond 32 bits, is no integer.
+std::optional<int> parseInteger(const QString& text) {
     bool ok = false;
     int value = 0;
     if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
@@ -36,12 +36,15 @@ int parseInteger(const QString& text, int defaultValue) {
     } else {
         value = text.toInt(&ok, 10);
     }
-    return ok ? value : defaultValue;
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> readInteger(const QString& section, const QString& key) {
+    return parseInteger(readProfileString(settingsFilePath(), section, key, QString()));
 }
 
 int readInteger(const QString& section, const QString& key, int defaultValue) {
-    return parseInteger(readProfileString(settingsFilePath(), section, key, QString()),
-                        defaultValue);
+    return readInteger(section, key).value_or(defaultValue);
 }
 
 bool readBool(const QString& section, const QString& key, bool defaultValue) {
@@ -77,11 +80,11 @@ void readSettings() {
     WordWrap = readBool(kEditor, QStringLiteral("WordWrap"), true);
 }
 
-WindowGeometry readMainWindowGeometry(const WindowGeometry& current) {
-    WindowGeometry geometry = current;
+RememberedGeometry readMainWindowGeometry() {
+    RememberedGeometry geometry;
     if (RememberMWS) {
-        geometry.height = readInteger(kGeneral, QStringLiteral("MHeight"), current.height);
-        geometry.width = readInteger(kGeneral, QStringLiteral("MWidth"), current.width);
+        geometry.height = readInteger(kGeneral, QStringLiteral("MHeight"));
+        geometry.width = readInteger(kGeneral, QStringLiteral("MWidth"));
         geometry.maximized = readBool(kGeneral, QStringLiteral("WindowState"), false);
     }
     if (RememberMWP) {
@@ -111,15 +114,15 @@ void writeSettings(const WindowGeometry& mainWindow, bool minimized) {
     writeBool(kEditor, QStringLiteral("WordWrap"), WordWrap);
 }
 
-WindowGeometry readEditorGeometry(const WindowGeometry& current) {
-    WindowGeometry geometry = current;
+RememberedGeometry readEditorGeometry() {
+    RememberedGeometry geometry;
     if (RememberEWP) {
-        geometry.top = readInteger(kEditor, QStringLiteral("ETop"), current.top);
-        geometry.left = readInteger(kEditor, QStringLiteral("ELeft"), current.left);
+        geometry.top = readInteger(kEditor, QStringLiteral("ETop"));
+        geometry.left = readInteger(kEditor, QStringLiteral("ELeft"));
     }
     if (RememberEWS) {
-        geometry.height = readInteger(kEditor, QStringLiteral("EHeight"), current.height);
-        geometry.width = readInteger(kEditor, QStringLiteral("EWidth"), current.width);
+        geometry.height = readInteger(kEditor, QStringLiteral("EHeight"));
+        geometry.width = readInteger(kEditor, QStringLiteral("EWidth"));
         geometry.maximized = readBool(kEditor, QStringLiteral("WindowState"), false);
     }
     return geometry;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The options, read once at start-up and stored by writeSettings().
 extern bool RememberMWS;    // restore the main window's size and maximized state
 extern bool RememberMWP;    // restore the main window's position
@@ -29,17 +31,27 @@ QString settingsFilePath();
 // their defaults.
 void readSettings();
 
+// A window's geometry as the settings file remembers it. What it does not remember (its option
+// is off, or the key is missing or does not parse) is empty: the window keeps what it has.
+struct RememberedGeometry {
+    std::optional<int> left;
+    std::optional<int> top;
+    std::optional<int> width;
+    std::optional<int> height;
+    bool maximized = false;
+};
+
 // The main window's remembered geometry: size and state when RememberMWS, position when
-// RememberMWP; the rest, and every key missing from the file, is taken from current.
-WindowGeometry readMainWindowGeometry(const WindowGeometry& current);
+// RememberMWP (a missing MTop or MLeft reads as 0).
+RememberedGeometry readMainWindowGeometry();
 
 // Writes the options, ActiveGroup and the main window's geometry, one key at a time. A
 // minimized window stores WasMaximized as its state. Throws a Failure naming the file.
 void writeSettings(const WindowGeometry& mainWindow, bool minimized);
 
 // The editor's remembered geometry: position when RememberEWP, size and state when
-// RememberEWS; the rest is taken from current.
-WindowGeometry readEditorGeometry(const WindowGeometry& current);
+// RememberEWS.
+RememberedGeometry readEditorGeometry();
 
 // Writes the editor's position when RememberEWP and its size and state when RememberEWS.
 // Throws a Failure naming the file.

@@ -25,28 +25,42 @@ constexpr qsizetype kPieceSize = 1 << 20;
 // is decoded whole first and onLine gets each line's text.
 template <typename OnLine> void forEachIndexLine(const QString& file, OnLine onLine) {
     const QString action = QStringLiteral("read the index");
-    memoryGuarded(action, file, [&] {
-        enum class Start { Unread, Utf8, Utf16 } start = Start::Unread;
-        QByteArray utf16;
-        LinesInPieces<OnLine&> lines(onLine);
-        readFileInPieces(file, kPieceSize, [&](QByteArrayView piece) {
-            if (start == Start::Unread) {
-                // A mark is three bytes at most; every piece but the last is far longer.
-                const bool wide = piece.startsWith("\xFF\xFE") || piece.startsWith("\xFE\xFF");
-                start = wide ? Start::Utf16 : Start::Utf8;
-                if (piece.startsWith(kUtf8Mark))
-                    piece = piece.sliced(kUtf8Mark.size());
+    // A longer line could hold a field longer than a row of the table can.
+    constexpr qsizetype kLongestLine = NArray::kLongestField;
+    try {
+        memoryGuarded(action, file, [&] {
+            enum class Start { Unread, Utf8, Utf16 } start = Start::Unread;
+            QByteArray utf16;
+            LinesInPieces<OnLine&> lines(onLine, kLongestLine);
+            readFileInPieces(file, kPieceSize, [&](QByteArrayView piece) {
+                if (start == Start::Unread) {
+                    // A mark is three bytes at most; every piece but the last is far longer.
+                    const bool wide = piece.startsWith("\xFF\xFE") || piece.startsWith("\xFE\xFF");
+                    start = wide ? Start::Utf16 : Start::Utf8;
+                    if (piece.startsWith(kUtf8Mark))
+                        piece = piece.sliced(kUtf8Mark.size());
+                }
+                if (start == Start::Utf16)
+                    utf16.append(piece);
+                else
+                    lines.add(piece);
+            });
+            if (start == Start::Utf16) {
+                forEachLine(decodeMarkedText(utf16).text, [&](QStringView line) {
+                    if (line.size() > kLongestLine)
+                        throw LineTooLong();
+                    onLine(line);
+                });
+            } else {
+                lines.finish();
             }
-            if (start == Start::Utf16)
-                utf16.append(piece);
-            else
-                lines.add(piece);
         });
-        if (start == Start::Utf16)
-            forEachLine(decodeMarkedText(utf16).text, onLine);
-        else
-            lines.finish();
-    });
+    } catch (const LineTooLong&) {
+        fail(QStringLiteral("Cannot read the index"), file,
+             QStringLiteral("A line is longer than %1 bytes, more than a note's id and title "
+                            "may be")
+                 .arg(kLongestLine));
+    }
 }
 
 bool isAscii(QByteArrayView bytes) {

@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/filestamp.h"
+#include "platform/names.h"
 #include "platform/programfolder.h"
 #include "store/paths.h"
 
@@ -41,6 +42,24 @@ bool hasFileNamed(const QString& group, quint64 id) {
            fileStamp(nativePath(noteBodyPath(group, QString::number(id)))).exists;
 }
 
+// An id as a message quotes it: a hand-edited index may hold one of any length.
+QString quotedId(QStringView id) {
+    constexpr qsizetype kQuoted = 24;
+    if (id.size() <= kQuoted)
+        return QStringLiteral("\"%1\"").arg(id);
+    return QStringLiteral("\"%1...\" (%2 characters)")
+        .arg(id.first(kQuoted).toString(), QString::number(id.size()));
+}
+
+// Why no id can follow the last one.
+QString lastIdReason(QStringView last) {
+    if (!isNoteId(last.toString()))
+        return QStringLiteral("the last note id, %1, is not a number").arg(quotedId(last));
+    return QStringLiteral("the last note id, %1, is too large for another to follow it: note ids "
+                          "go up to %2")
+        .arg(quotedId(last), QString::number(std::numeric_limits<quint64>::max()));
+}
+
 [[noreturn]] void failNoId(const QString& group, const QString& reason) {
     const QString index = group.isEmpty()
                               ? QString()
@@ -62,8 +81,7 @@ QString NextNoteId(const NArray& rows, const QString& group, quint64 largest) {
         const QStringView last = rows.id(rows.size() - 1);
         const std::optional<quint64> value = idValue(last);
         if (!value || *value == std::numeric_limits<quint64>::max())
-            failNoId(group,
-                     QStringLiteral("the last note id, \"%1\", is not a number").arg(last));
+            failNoId(group, lastIdReason(last));
         next = *value + 1;
     }
     if ((next > largest || !isListed(rows, next)) && !hasFileNamed(group, next))

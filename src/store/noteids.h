@@ -12,6 +12,7 @@ quint64 largestNoteId(const NArray& rows);
 // lies in the group's folder. Otherwise, as in a hand-sorted index or beside a file another
 // program left, the smallest number above largest whose file does not exist, so that a new
 // note never lands on a listed note or an existing file. An empty group name looks at no
-// folder. Throws a Failure naming the group's index when the last row's id is not a number.
+// folder. Throws a Failure naming the group's index when the last row's id is not a number or
+// no 64-bit number follows it.
 QString NextNoteId(const NArray& rows, const QString& group, quint64 largest);
 QString NextNoteId(const NArray& rows, const QString& group = QString());

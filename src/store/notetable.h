@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <limits>
 
 // An ordered list of note rows, kept compact: the ids and titles of all rows lie back to back
 // in one block of text, and a row is where its id starts and how long its id and title are.
@@ -25,6 +26,9 @@ public:
     NArray(std::initializer_list<QStringList> rows);
 
     static NArray results(const NArray* notes, QList<int> positions);
+
+    // The longest id or title a row can hold, in UTF-16 units.
+    static constexpr qsizetype kLongestField = std::numeric_limits<int>::max();
 
     qsizetype size() const { return d->notes ? d->positions.size() : d->rows.size(); }
     bool isEmpty() const { return size() == 0; }

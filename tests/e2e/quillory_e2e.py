@@ -987,8 +987,8 @@ class WindowOfKind:
 
 def case_remembered_geometry(desktop, program):
     """A window is shown with the outer geometry it remembers, and starts and closes that leave
-    it alone keep that geometry exactly, also for a maximized window, which keeps its normal
-    geometry."""
+    it alone keep that geometry exactly. A maximized window stores its maximized geometry with
+    WindowState 1; restored by the user, it keeps the geometry it was given."""
     # (the window, its outer left, top, width and height, maximized)
     rows = [("main", (100, 80, 800, 600), False), ("main", (150, 120, 760, 540), True),
             ("editor", (200, 100, 640, 480), False), ("editor", (60, 40, 700, 500), True)]
@@ -996,10 +996,15 @@ def case_remembered_geometry(desktop, program):
         what = f"the {kind} window remembered at {geometry}{' maximized' * maximized}"
         program.reset(geometry_settings(kind, geometry, maximized))
         windows = WindowOfKind(desktop, program, kind)
+        expected = geometry
         for cycle in range(1, 21):
             window = windows.open()
             if maximized:
                 wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
+                shown = desktop.settled_outer_geometry(window)
+                check(cycle == 1 or shown == expected,
+                      f"{what} is shown maximized at {shown}, not at {expected} (cycle {cycle})")
+                expected = shown
             else:
                 try:
                     wait_until(f"{what} to be shown so", timeout=5,
@@ -1009,19 +1014,19 @@ def case_remembered_geometry(desktop, program):
                                   f"(cycle {cycle})")
             windows.close()
             stored = remembered_geometry(program, kind)
-            check(stored == geometry + (int(maximized),),
-                  f"{what} stored {stored} after {cycle} closes")
+            check(stored == expected + (int(maximized),),
+                  f"{what} stored {stored} after {cycle} closes, not {expected}")
         if maximized:
-            # Restored by the user, it takes the normal geometry it remembers.
+            # Restored by the user, it keeps the geometry it opened with: the maximized one.
             window = windows.open()
             wait_until(f"{what} to be maximized", lambda: desktop.is_maximized(window))
             desktop.toggle_maximized(window)
             wait_until(f"{what} to be restored", lambda: not desktop.is_maximized(window))
             restored = desktop.settled_outer_geometry(window)
-            check(restored == geometry, f"{what} was restored to {restored}")
+            check(restored == expected, f"{what} was restored to {restored}, not {expected}")
             windows.close()
             stored = remembered_geometry(program, kind)
-            check(stored == geometry + (0,), f"{what} stored {stored} after it was restored")
+            check(stored == expected + (0,), f"{what} stored {stored} after it was restored")
         windows.end()
 
 
@@ -1252,23 +1257,27 @@ def settings_written(program, what):
     check(b"MWidth=" in written, f"the settings were not written {what}: {written!r}")
 
 
+# The exit commands, given the main window on screen.
+def toolbar_quit(desktop, program, window):
+    desktop.click_at(window, *desktop.toolbar_buttons(window, QUIT_BUTTON + 1)[QUIT_BUTTON])
+
+
+def file_exit(desktop, program, window):
+    desktop.key("alt+f")
+    time.sleep(0.3)
+    desktop.key("x")
+
+
+def tray_exit(desktop, program, window):
+    desktop.open_tray_menu(minimize_to_tray(desktop, program, window))
+    desktop.key(*TRAY_EXIT)
+
+
 def case_exit_commands(desktop, program):
     """With MinimizeST the toolbar's Quit, File > Exit and the tray's Exit end the program and
     write the settings; the tray menu opens and its Exit ends the program while an editor is
     open, without a question and without saving."""
-    def toolbar_quit(window):
-        desktop.click_at(window, *desktop.toolbar_buttons(window, QUIT_BUTTON + 1)[QUIT_BUTTON])
-
-    def file_exit(window):
-        desktop.key("alt+f")
-        time.sleep(0.3)
-        desktop.key("x")
-
-    def tray_exit(window):
-        desktop.open_tray_menu(minimize_to_tray(desktop, program, window))
-        desktop.key(*TRAY_EXIT)
-
-    def tray_exit_from_editor(window):
+    def tray_exit_from_editor(desktop, program, window):
         icon = minimize_to_tray(desktop, program, window)
         desktop.open_tray_menu(icon)
         desktop.key(*TRAY_ADD_NOTE)
@@ -1283,7 +1292,7 @@ def case_exit_commands(desktop, program):
         what = f"{command.__name__} with AutoSave={auto_save}"
         program.reset(["[General]", "MinimizeST=1", "[Editor]", f"AutoSave={auto_save}"])
         process, window = program.start_shown()
-        command(window)
+        command(desktop, program, window)
         code = program.ended(process, what)
         check(code == 0, f"{what} ended the program with {code}")
         settings_written(program, f"by {what}")

@@ -24,13 +24,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <climits>
 #include <limits>
 
 namespace {
-// Stands for a position the settings file does not hold.
-constexpr int kNoPosition = INT_MIN;
-
 QFont editorFont(int pointSize, bool underline = false) {
     QFont font(QStringLiteral("Segoe UI"));
     if (pointSize > 0)
@@ -171,15 +167,8 @@ void TForm2::buildMenu() {
 }
 
 void TForm2::FormCreate() {
-    WindowGeometry unknown = outerGeometry(this);
-    unknown.left = unknown.top = kNoPosition;
-    const WindowGeometry remembered = readEditorGeometry(unknown);
-    Placement placement;
-    if (RememberEWS)
-        placement.size = QSize(remembered.width, remembered.height);
-    if (RememberEWP && remembered.left != kNoPosition && remembered.top != kNoPosition)
-        placement.topLeft = QPoint(remembered.left, remembered.top);
-    placeWindow(this, placement);
+    const RememberedGeometry remembered = readEditorGeometry();
+    placeWindow(this, rememberedPlacement(remembered));
     if (RememberEWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     RichEdit1->setFont(editorFont(EditorFontSize));

@@ -298,13 +298,8 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
 
 void TQuilloryMF::ReadSettings() {
     readSettings();
-    const WindowGeometry remembered = readMainWindowGeometry(outerGeometry(this));
-    Placement placement;
-    if (RememberMWS)
-        placement.size = QSize(remembered.width, remembered.height);
-    if (RememberMWP)
-        placement.topLeft = QPoint(remembered.left, remembered.top);
-    placeWindow(this, placement);
+    const RememberedGeometry remembered = readMainWindowGeometry();
+    placeWindow(this, rememberedPlacement(remembered));
     if (RememberMWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }

@@ -142,11 +142,12 @@ void TQuilloryMF::ExitCommand() {
     // A move or a delete cut off halfway would leave notes in both groups: the exit waits.
     if (LongWork::putOff(this, [this] { ExitCommand(); }))
         return;
-    // A settings file that cannot be written is reported and the program stays, so that the
-    // user can see to it and choose again. An open editor ends with the event loop, without
-    // its close handling: the user chose to leave, not to save.
-    if (guarded(this, [this] { WriteSettings(); }))
-        quitApplication();
+    // A settings file that cannot be written (a read-only stick, an immutable file) is
+    // reported once and the program ends all the same: only the options and the window's
+    // place are lost, and staying would leave no way out but a kill. An open editor ends with
+    // the event loop, without its close handling: the user chose to leave, not to save.
+    guarded(this, [this] { WriteSettings(); });
+    quitApplication();
 }
 
 void TQuilloryMF::endOnTermination() {

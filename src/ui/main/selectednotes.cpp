@@ -48,15 +48,21 @@ void SelectedNotes::add(int position) {
 }
 
 SelectedNotes selectedNotes(const QTableView* list) {
+    // The rows are numbered as the list shows them, which is not always ShownNotes' count: a
+    // saved new note is appended to Notes, which ShownNotes shares, before the reload counts
+    // it, and the row a user chose must still lead to that user's note.
+    const int count = list->model()->rowCount();
+    const auto positionOfRow = [count](int row) {
+        const int number = count - row;
+        return row >= 0 && number <= shownCount() ? NotePosition(number) : -1;
+    };
     SelectedNotes notes;
-    const int count = shownCount();
     const QItemSelection selection = list->selectionModel()->selection();
     for (const QItemSelectionRange& range : selection) {
         for (int row = range.top(); row <= range.bottom(); ++row)
-            notes.add(NotePosition(count - row));
+            notes.add(positionOfRow(row));
     }
-    const int current = list->selectionModel()->currentIndex().row();
-    const int position = current >= 0 && current < count ? NotePosition(count - current) : -1;
+    const int position = positionOfRow(list->selectionModel()->currentIndex().row());
     if (position >= 0 && position < Notes.size())
         notes.m_current = SelectedNotes::noteAt(position);
     return notes;

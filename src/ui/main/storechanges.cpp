@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTableView>
 
 TQuilloryMF::StoreChange TQuilloryMF::followStoreChanges() {
@@ -39,7 +40,9 @@ void TQuilloryMF::reloadNotesKeepingView() {
     // The search results still point into the notes as they were until the search runs again.
     lv1->selectionModel()->clear();
     FillTListView(false);
-    if (SearchActive)
+    // Whatever the box holds is searched again, also a text that matched nothing before:
+    // SearchActive stays false after such a search, yet the list must not show every note.
+    if (!btn12->text().isEmpty())
         btn12Change();
     selectNotes(lv1, marked);
 }
