@@ -4,7 +4,7 @@
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
 #include "store/indexfiles.h"
-#include "store/notebodies.h"
+#include "store/newnotes.h"
 #include "store/noteids.h"
 #include "store/paths.h"
 
@@ -25,32 +25,20 @@ QStringList joinGroupFolder(const QString& from, const QString& into) {
     quint64 largest = largestNoteId(target);
     QStringList titles;
     QStringList sources;
-    QStringList copies;
-    try {
-        for (qsizetype row = 0; row < moving.size(); ++row) {
-            const QString source = nativePath(noteBodyPath(from, moving.id(row).toString()));
-            if (!fileStamp(source).exists)
-                continue;
-            const QString id = NextNoteId(target, into, largest);
-            const QString copy = nativePath(noteBodyPath(into, id));
-            writeFileSyncedLater(copy, readWholeFile(source));
-            copies.append(copy);
-            sources.append(source);
-            target.append(id, moving.title(row));
-            largest = id.toULongLong();
-            titles.append(moving.title(row).toString());
-        }
-        if (!copies.isEmpty()) {
-            syncFileSystem(nativePath(groupFolderPath(into)));
-            WriteNotesIndex(into, target, &stamp);
-        }
-    } catch (...) {
-        if (fileStamp(nativePath(groupIndexPath(into))) == stamp) {
-            for (const QString& copy : std::as_const(copies))
-                QFile::remove(copy);
-        }
-        throw;
+    QList<NewBody> bodies;
+    for (qsizetype row = 0; row < moving.size(); ++row) {
+        const QString source = nativePath(noteBodyPath(from, moving.id(row).toString()));
+        if (!fileStamp(source).exists)
+            continue;
+        const QString id = NextNoteId(target, into, largest);
+        bodies.append({id, readWholeFile(source)});
+        sources.append(source);
+        target.append(id, moving.title(row));
+        largest = id.toULongLong();
+        titles.append(moving.title(row).toString());
     }
+    if (!bodies.isEmpty())
+        writeNewNotes(into, target, stamp, bodies);
     QFile::remove(nativePath(groupIndexPath(from)));
     for (const QString& source : std::as_const(sources))
         QFile::remove(source);

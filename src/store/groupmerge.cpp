@@ -8,6 +8,7 @@
 #include "store/conflictcopies.h"
 #include "store/conflicttitle.h"
 #include "store/indexfiles.h"
+#include "store/newnotes.h"
 #include "store/noteids.h"
 #include "store/paths.h"
 
@@ -100,8 +101,8 @@ private:
     // Rows of the index that no copy lists: added here, or by an earlier merge of these same
     // copies, cut short before it deleted them or made on the other computer first.
     QList<qsizetype> ownRows;
-    mutable QHash<qsizetype, QByteArray> bodies; // of rows, read when first needed
-    NArray ids;                                  // every id listed, for new ones
+    mutable QHash<qsizetype, std::optional<QByteArray>> bodyOfRow; // read when first needed
+    NArray ids;                                                    // every id listed, for new ones
     quint64 largest = 0;
 };
 
@@ -115,8 +116,10 @@ void GroupMerge::leave(const QString& path, const QString& reason) {
 
 void GroupMerge::read(const QStringList& names) {
     rows = ReadNotesIndex(group, &stamp);
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        rowOfId.insert(rows.id(row), row);
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!rowOfId.contains(rows.id(row)))
+            rowOfId.insert(rows.id(row), row);
+    }
     ids = rows;
     largest = largestNoteId(rows);
     QStringList sorted = names;
@@ -323,11 +326,14 @@ void GroupMerge::findOwnRows() {
 bool GroupMerge::holdsBody(qsizetype row, const QByteArray& body) const {
     if (dropped.contains(row))
         return false;
-    if (!bodies.contains(row)) {
+    if (!bodyOfRow.contains(row)) {
         const QString id = rows.id(row).toString();
-        bodies.insert(row, isNoteId(id) && hasBodyInPlace(id) ? bodyInPlace(id) : QByteArray());
+        std::optional<QByteArray> bytes;
+        if (isNoteId(id) && hasBodyInPlace(id))
+            bytes = bodyInPlace(id);
+        bodyOfRow.insert(row, bytes);
     }
-    return bodies.value(row) == body;
+    return bodyOfRow.value(row) == body;
 }
 
 // Whether one of the index's own rows holds this body already, under this title when one is
@@ -379,35 +385,18 @@ NArray GroupMerge::mergedRows() const {
 void GroupMerge::write() {
     if (merged.isEmpty())
         return;
-    QList<AddedNote> bodies;
+    QList<NewBody> bodies;
     for (const AddedNote& note : std::as_const(appended)) {
         if (!note.hasFile)
-            bodies.append(note);
+            bodies.append({note.id, note.body});
     }
-    for (const QList<AddedNote>& notes : std::as_const(besides))
-        bodies.append(notes);
-    QStringList written;
-    const bool changed =
-        !appended.isEmpty() || !besides.isEmpty() || !dropped.isEmpty() || !retitled.isEmpty();
-    try {
-        for (const AddedNote& note : std::as_const(bodies)) {
-            const QString path = nativePath(noteBodyPath(group, note.id));
-            writeFileSyncedLater(path, note.body);
-            written.append(path);
-        }
-        if (!written.isEmpty())
-            syncFileSystem(nativePath(groupFolderPath(group)));
-        if (changed) {
-            WriteNotesIndex(group, mergedRows(), &stamp);
-            report.wroteIndex = true;
-        }
-    } catch (...) {
-        // Bodies that no index lists go again, unless the index was replaced after all.
-        if (fileStamp(nativePath(groupIndexPath(group))) == stamp) {
-            for (const QString& path : std::as_const(written))
-                QFile::remove(path);
-        }
-        throw;
+    for (const QList<AddedNote>& notes : std::as_const(besides)) {
+        for (const AddedNote& note : notes)
+            bodies.append({note.id, note.body});
+    }
+    if (!appended.isEmpty() || !besides.isEmpty() || !dropped.isEmpty() || !retitled.isEmpty()) {
+        writeNewNotes(group, mergedRows(), stamp, bodies);
+        report.wroteIndex = true;
     }
     report.notes += added;
     for (const QString& path : std::as_const(merged)) {
