@@ -1,6 +1,5 @@
 #include "ui/main/main.h"
 
-#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/quit.h"
@@ -264,18 +263,11 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Paint:
-        // Whatever a sync engine left is looked for, and watched for, once the list is on
-        // screen, so that neither delays it.
+        // Whatever a sync engine left is looked for once the list is on screen, so that the
+        // look never delays it.
         if (watched == lv1->viewport() && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, this, [this] {
-                try {
-                    watchStore();
-                } catch (const Failure&) {
-                    // a group that cannot be read was told when the list was filled
-                }
-                conflictSearch->look(Groups);
-            });
+            QTimer::singleShot(0, this, [this] { conflictSearch->look(Groups); });
         }
         break;
     case QEvent::MouseButtonPress:

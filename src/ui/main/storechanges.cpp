@@ -10,6 +10,7 @@
 #include "ui/main/storewatcher.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
@@ -96,17 +97,16 @@ void TQuilloryMF::storeChanged() {
 }
 
 void TQuilloryMF::watchStore() {
-    // Every group's folder, where a sync engine may leave conflict copies; from the first
-    // painted list on, as a watch on a folder of a million files costs the kernel a walk
-    // through the ones it has cached.
-    QStringList folders;
-    for (const QString& group : m_painted ? Groups : GArray()) {
+    const QString rootIndex = nativePath(rootIndexPath());
+    // The folders too: a sync engine renames new versions over the indexes, and leaves
+    // conflict copies beside them, in every group.
+    QStringList folders{QFileInfo(rootIndex).absolutePath()};
+    for (const QString& group : std::as_const(Groups)) {
         try {
             folders.append(nativePath(groupFolderPath(group)));
         } catch (const Failure&) {
             // a group that cannot have a folder is not watched
         }
     }
-    storeWatcher->watch(
-        {nativePath(rootIndexPath()), nativePath(groupIndexPath(ActiveGroupName()))}, folders);
+    storeWatcher->watch({rootIndex, nativePath(groupIndexPath(ActiveGroupName()))}, folders);
 }

@@ -11,9 +11,9 @@ constexpr int kRetryMilliseconds = 500;
 
 StoreWatcher::StoreWatcher(QObject* parent) : QObject(parent) {
     m_settled.setSingleShot(true);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this,
             [this](const QString& file) { settle(QFileInfo(file).absolutePath()); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &StoreWatcher::settle);
+    connect(&m_folders, &FolderWatch::changed, this, &StoreWatcher::settle);
     connect(&m_settled, &QTimer::timeout, this, [this] {
         watchAgain();
         const QStringList folders = std::exchange(m_changed, {});
@@ -22,17 +22,13 @@ StoreWatcher::StoreWatcher(QObject* parent) : QObject(parent) {
 }
 
 void StoreWatcher::watch(const QStringList& files, const QStringList& folders) {
-    QStringList paths;
-    for (const QString& file : files)
-        paths << file << QFileInfo(file).absolutePath();
-    paths << folders;
-    paths.removeDuplicates();
-    if (paths == m_paths)
-        return;
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
-    m_paths = paths;
+    if (files != m_fileList) {
+        const QStringList watched = m_files.files();
+        if (!watched.isEmpty())
+            m_files.removePaths(watched);
+        m_fileList = files;
+    }
+    m_folderList = folders;
     watchAgain();
 }
 
@@ -47,9 +43,10 @@ void StoreWatcher::settle(const QString& folder) {
 }
 
 void StoreWatcher::watchAgain() {
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    for (const QString& path : std::as_const(m_paths)) {
-        if (!watched.contains(path) && QFileInfo::exists(path))
-            m_watcher.addPath(path);
+    const QStringList watched = m_files.files();
+    for (const QString& file : std::as_const(m_fileList)) {
+        if (!watched.contains(file) && QFileInfo::exists(file))
+            m_files.addPath(file);
     }
+    m_folders.watch(m_folderList);
 }
