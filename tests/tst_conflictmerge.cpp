@@ -443,6 +443,7 @@ void TestConflictMerge::rootCopies() {
     QCOMPARE(filesOf(folder), after);
     QCOMPARE(report.groups, groups);
     QCOMPARE(report.joined, joined);
+    QVERIFY(report.notes.isEmpty()); // joined notes were not changed elsewhere
     QVERIFY(report.unmerged.isEmpty());
     QVERIFY(mergeConflictCopies(findCopies(folder)).isEmpty());
 }

@@ -72,10 +72,8 @@ qsizetype RootMerge::groupOfKey(const QString& name) const {
 }
 
 void RootMerge::join(const QString& from, qsizetype into) {
-    if (hasGroupFolder(from) && !isSameFolder(from, groups[into])) {
-        for (const QString& title : joinGroupFolder(from, groups[into]))
-            report.notes.append(QStringLiteral("\"%1\" (%2)").arg(title, groups[into]));
-    }
+    if (hasGroupFolder(from) && !isSameFolder(from, groups[into]))
+        joinGroupFolder(from, groups[into]);
     report.joined.append(QStringLiteral("\"%1\" into \"%2\"").arg(from, groups[into]));
 }
 

@@ -18,12 +18,11 @@ bool isSameFolder(const QString& group, const QString& other) {
            first.fileNumber == second.fileNumber;
 }
 
-QStringList joinGroupFolder(const QString& from, const QString& into) {
+void joinGroupFolder(const QString& from, const QString& into) {
     const NArray moving = ReadNotesIndex(from);
     FileStamp stamp;
     NArray target = ReadNotesIndex(into, &stamp);
     quint64 largest = largestNoteId(target);
-    QStringList titles;
     QStringList sources;
     QList<NewBody> bodies;
     for (qsizetype row = 0; row < moving.size(); ++row) {
@@ -35,7 +34,6 @@ QStringList joinGroupFolder(const QString& from, const QString& into) {
         sources.append(source);
         target.append(id, moving.title(row));
         largest = id.toULongLong();
-        titles.append(moving.title(row).toString());
     }
     if (!bodies.isEmpty())
         writeNewNotes(into, target, stamp, bodies);
@@ -43,5 +41,4 @@ QStringList joinGroupFolder(const QString& from, const QString& into) {
     for (const QString& source : std::as_const(sources))
         QFile::remove(source);
     QDir().rmdir(nativePath(groupFolderPath(from)));
-    return titles;
 }
