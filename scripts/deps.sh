@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libxcb1-dev
   fiu-utils e2fsprogs
   python3 xvfb xdotool x11-utils openbox trayer xclip
   dbus-daemon at-spi2-core python3-pyatspi
@@ -22,6 +22,29 @@ done
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+# Another package manager (an upgrade running, another build) may hold apt's locks for a while.
+wait_seconds=600
+apt_get() {
+  "${sudo[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=$wait_seconds "$@"
+}
+
+# apt-get waits for the lock of the package system (DPkg::Lock::Timeout), but `apt-get update`
+# gives up at once on the lock of the package lists: it is tried again for as long.
+update_lists() {
+  local deadline=$((SECONDS + wait_seconds)) output said=""
+  until output=$(apt_get update -qq 2>&1); do
+    if [[ "$output" != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    [[ -n "$said" ]] || echo "Waiting for another package manager to finish..."
+    said=yes
+    sleep 5
+  done
+  [[ -z "$output" ]] || printf '%s\n' "$output"
+}
+
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+update_lists
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

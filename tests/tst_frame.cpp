@@ -260,7 +260,8 @@ void TestFrame::listMenu() {
     TQuilloryMF window;
     selectRows(window, {0});
     window.pm3Popup();
-    QCOMPARE(captions(window.pm3), QStringList({"View\tEnter", "Delete\tDel", "Move to Group"}));
+    QCOMPARE(captions(window.pm3),
+             QStringList({"View\tEnter", "Delete\tDel", "Move to Group\tCtrl+M"}));
     QCOMPARE(captions(window.MovetoGroup1), QStringList({"Default (off)", "Work", "R&&D"}));
     QCOMPARE(window.MovetoGroup1->actions()[2]->data().toInt(), 2);
     selectRows(window, {0, 1});

@@ -187,11 +187,16 @@ void TestLongWork::staysUntilTheWorkIsDone() {
     QProgressDialog* dialog = progressDialog();
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(dialog->labelText(), QStringLiteral("Copying notes: 0 of 5"));
     dialog->close();
     window.close();
     work.tick();
     QCOMPARE(progressDialog(), dialog);
     QVERIFY(window.isVisible());
+    // A close button that the window manager shows all the same gets an answer.
+    QCOMPARE(dialog->labelText(),
+             QStringLiteral("Copying notes: 0 of 5\nIt cannot be stopped halfway and closes when "
+                            "it is done."));
     work.finish();
     QVERIFY(window.close());
 }

@@ -255,7 +255,6 @@ void TestPreferences::captions() {
         {form.chk7->text(), "Wrap text in editor window"},
         {form.btn3->text(), "OK"},
         {form.btn2->text(), "Cancel"},
-        {form.cbb1->accessibleName(), "Font size"},
     };
     for (const auto& [actual, expected] : shown)
         QCOMPARE(actual, QString::fromLatin1(expected));
@@ -270,7 +269,6 @@ void TestPreferences::captions() {
 void TestPreferences::fixedWindow() {
     TestFolder folder;
     TForm3 form;
-    QCOMPARE(form.parentWidget(), nullptr);
     QCOMPARE(form.minimumSize(), QSize(385, 313));
     QCOMPARE(form.maximumSize(), QSize(385, 313));
     const Qt::WindowFlags flags = form.windowFlags();
@@ -421,6 +419,13 @@ void TestPreferences::fontSizeLabelledByItsLabel() {
     for (const auto& [labelling, relation] : sizes->relations(QAccessible::Label))
         labels.append(labelling->text(QAccessible::Name));
     QCOMPARE(labels, QStringList({"Font Size: ", "Editor"}));
+    // Not every screen reader follows the relation: the name holds the label and the size.
+    QCOMPARE(sizes->text(QAccessible::Name), QStringLiteral("Font Size: 11"));
+    form.cbb1->setCurrentIndex(form.cbb1->findText("14"));
+    QCOMPARE(sizes->text(QAccessible::Name), QStringLiteral("Font Size: 14"));
+    QCOMPARE(sizes->text(QAccessible::Value), QStringLiteral("14"));
+    form.lbl1->setText("&Font && size:");
+    QCOMPARE(sizes->text(QAccessible::Name), QStringLiteral("Font & size: 14"));
 }
 
 QTEST_MAIN(TestPreferences)

@@ -64,7 +64,8 @@ def walk(node, depth, found):
               if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
               for i in range(relation.getNTargets())]
     found.append({"depth": depth, "role": node.getRoleName(), "name": node.name,
-                  "labelled_by": labels})
+                  "labelled_by": labels,
+                  "focused": node.getState().contains(pyatspi.STATE_FOCUSED)})
     for i in range(node.childCount):
         walk(node.getChildAtIndex(i), depth + 1, found)
 found = []

@@ -79,7 +79,8 @@ class Context:
         return os.path.join(self.root, *parts)
 
     def install(self, prefix):
-        run(["cmake", "--install", self.build, "--prefix", prefix])
+        """The run command's install: the program stripped."""
+        self.script("install.sh", prefix, self.build)
 
     def script(self, name, *args, env=None, expect=0):
         return run(["bash", os.path.join(self.source, "scripts", name), *args], env=env,
@@ -98,6 +99,20 @@ class Context:
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen",
                    LC_ALL="C.UTF-8")
         return env
+
+    def start(self, program, name):
+        """Starts the program in a session of its own (a runtime folder named by name) and
+        waits until it has made its notes folder: it is the running instance."""
+        env = self.environment(name)
+        process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        index = os.path.join(os.path.dirname(program), "Notes", "Index.txt")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(index):
+            check(process.poll() is None, f"{program} ended with {process.returncode}")
+            check(time.monotonic() < deadline, f"no {index} 20 s after the start")
+            time.sleep(0.05)
+        return process, env
 
     def start_where_built_is_gone(self, program):
         """Starts the program with the source and build folders out of its sight: empty
@@ -138,6 +153,12 @@ class Context:
               "no Quillory.ini beside the program after it ended")
 
 
+def is_stripped(program):
+    """The program holds neither a symbol table nor debugging information."""
+    _, sections = run(["readelf", "--section-headers", "--wide", program])
+    return ".symtab" not in sections and ".debug_info" not in sections
+
+
 def portable_files(folder):
     return sorted(n for n in os.listdir(folder) if n not in ("Notes", "Quillory.ini"))
 
@@ -154,6 +175,7 @@ def case_portable_folder(ctx):
     check(portable_files(installed) == EXPECTED_FILES,
           f"the portable folder holds {portable_files(installed)}, expected {EXPECTED_FILES}")
     check(os.access(os.path.join(installed, "Quillory"), os.X_OK), "Quillory is not executable")
+    check(is_stripped(os.path.join(installed, "Quillory")), "the installed program is not stripped")
     moved = ctx.path("moved elsewhere", "Quillory")
     os.makedirs(os.path.dirname(moved))
     os.rename(installed, moved)
@@ -178,8 +200,10 @@ def case_reinstall_keeps_notes(ctx):
     after = snapshot(folder)
     check(all(after.get(k) == v for k, v in kept.items()),
           "a new install changed the settings or the notes")
-    built = os.path.join(ctx.build, "src", "Quillory")
-    check(read_bytes(program) == read_bytes(built), "a new install kept the older program")
+    stripped = ctx.path("stripped")
+    run(["strip", "-o", stripped, os.path.join(ctx.build, "src", "Quillory")])
+    check(read_bytes(program) == read_bytes(stripped),
+          "a new install did not put the built program, stripped, in place of the older one")
 
 
 def case_archive(ctx):
@@ -354,12 +378,65 @@ def case_menu_entry(ctx):
     check("run.sh" in output, f"without a portable folder the script said {output!r}")
 
 
+def case_run_while_running(ctx):
+    """The run command neither builds nor installs while a Quillory of the same user and session
+    runs, from the portable folder or from anywhere else (a start would only bring that one
+    forward): it says which one runs and ends with 1. A Quillory of another session, or none,
+    keeps nothing from running."""
+    portable = ctx.path("portable")
+    elsewhere = ctx.path("elsewhere")
+    for folder in (portable, elsewhere):
+        ctx.install(folder)
+    # Should the run command go on to build, this cmake stops it before it changes anything.
+    tools = ctx.path("tools")
+    write(os.path.join(tools, "cmake"), b"#!/bin/sh\necho 'cmake was run' >&2\nexit 99\n")
+    os.chmod(os.path.join(tools, "cmake"), 0o755)
+
+    def replaced(folder):
+        program = os.path.join(folder, "Quillory")
+        os.remove(program)
+        shutil.copy2(os.path.join(ctx.build, "src", "Quillory"), program)
+
+    # (the folder the running Quillory started from, what happens to it meanwhile, the command
+    #  and its session, exit code, words of the message)
+    rows = [(portable, None, "run.sh", "same", 1, f"Quillory is running from {portable} "),
+            (elsewhere, None, "run.sh", "same", 1, f"Another Quillory is running, from {elsewhere} "),
+            (portable, replaced, "run.sh", "same", 1, f"Quillory is running from {portable} "),
+            (portable, None, "running.sh", "other", 0, ""),
+            (None, None, "running.sh", "same", 0, "")]
+    for number, (folder, change, command, session, code, words) in enumerate(rows):
+        what = (f"row {number}: {command} with Quillory running from {folder}"
+                f"{' replaced' if change else ''} in the {session} session")
+        process = None
+        if folder:
+            process, env = ctx.start(os.path.join(folder, "Quillory"), f"session {number}")
+            if change:
+                change(folder)
+        else:
+            env = ctx.environment(f"session {number}")
+        if session == "other":
+            env = ctx.environment(f"other session {number}")
+        env.update(QUILLORY_HOME=portable, PATH=tools + os.pathsep + os.environ["PATH"])
+        try:
+            arguments = [portable] if command == "running.sh" else []
+            _, output = ctx.script(command, *arguments, env=env, expect=code)
+        finally:
+            if process:
+                process.send_signal(signal.SIGTERM)
+                process.wait(20)
+        check(words in output, f"{what}: the message lacks {words!r}: {output!r}")
+        if process:
+            check(f"(process {process.pid})" in output or not words,
+                  f"{what}: the message does not name the process: {output!r}")
+
+
 CASES = {
     "portable_folder": case_portable_folder,
     "reinstall_keeps_notes": case_reinstall_keeps_notes,
     "archive": case_archive,
     "carry_notes": case_carry_notes,
     "menu_entry": case_menu_entry,
+    "run_while_running": case_run_while_running,
 }
 
 

@@ -164,6 +164,17 @@ void TForm2::buildMenu() {
     Clear1 = add(QStringLiteral("Clear"), QKeySequence(), [this] { Clear1Click(); });
     Find1 = add(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
                 [this] { Find1Click(); });
+
+    // In the whole editor and in the find dialog.
+    auto addFindAgain = [this](const QKeySequence& key, bool down) {
+        auto* entry = new QAction(this);
+        entry->setShortcut(key);
+        addAction(entry);
+        dlgFind1->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, down] { findAgain(down); });
+    };
+    addFindAgain(QKeySequence(Qt::Key_F3), true);
+    addFindAgain(QKeySequence(Qt::SHIFT | Qt::Key_F3), false);
 }
 
 void TForm2::FormCreate() {
@@ -403,7 +414,20 @@ void TForm2::Find1Click() {
 }
 
 void TForm2::dlgFind1Find() {
-    const FindRequest request = dlgFind1->request();
+    find(dlgFind1->request());
+}
+
+void TForm2::findAgain(bool down) {
+    FindRequest request = dlgFind1->request();
+    if (request.text.isEmpty()) {
+        Find1Click();
+        return;
+    }
+    request.down = down;
+    find(request);
+}
+
+void TForm2::find(const FindRequest& request) {
     const QTextCursor selection = RichEdit1->textCursor();
     const qsizetype found = findNext(bodyText(RichEdit1), request, selection.selectionStart(),
                                      selection.selectionEnd() - selection.selectionStart());

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class FindDialog;
+struct FindRequest;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -82,6 +83,10 @@ private:
     void Clear1Click();
     void Find1Click();
     void dlgFind1Find();
+    // F3 and Shift+F3: the find dialog's search again, downwards or upwards, also once the
+    // dialog is closed; without a search text yet, the dialog opens.
+    void findAgain(bool down);
+    void find(const FindRequest& request);
     void saveWithReport();
     int notePosition() const;
 

@@ -1,6 +1,7 @@
 #include "ui/editor/finddialog.h"
 
 #include "platform/buttonenter.h"
+#include "platform/taskbar.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
+    keepOffTaskbar(this);
 
     auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
     findText = new QLineEdit(this);

@@ -1,6 +1,7 @@
 #include "ui/main/longwork.h"
 
 #include "platform/prompts.h"
+#include "platform/taskbar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,17 +37,6 @@ int clamped(qsizetype count) {
     return int(std::min<qsizetype>(count, INT_MAX));
 }
 
-// A progress dialog that stays until the work is done: Esc and the close button would cancel
-// it otherwise.
-class ProgressDialog : public QProgressDialog {
-public:
-    using QProgressDialog::QProgressDialog;
-    void reject() override {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
-};
-
 // Keeps the window open while the work runs. Once the dialog shows, its modality keeps the
 // window's close button from reaching the window as well.
 class CloseGuard : public QObject {
@@ -59,6 +49,50 @@ protected:
     }
 };
 } // namespace
+
+// The progress dialog stays until the work is done: Esc and the close button would cancel it
+// otherwise. Its title bar asks for no buttons; a window manager that shows a close button all
+// the same (openbox always does) gets an answer in the dialog rather than none. It grows with
+// its text and never shrinks, so that it does not jump as the count grows, and cannot be
+// resized otherwise, which also keeps window managers from offering to maximize it.
+class LongWork::Dialog : public QProgressDialog {
+public:
+    explicit Dialog(QWidget* parent)
+        : QProgressDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        keepOffTaskbar(this);
+    }
+
+    void reject() override {}
+
+    void showText(const QString& text) {
+        m_text = text;
+        setLabelText(m_closeAsked ? text + QStringLiteral("\nIt cannot be stopped halfway and "
+                                                          "closes when it is done.")
+                                  : text);
+        m_size = m_size.expandedTo(sizeHint()).expandedTo(QSize(widthForCaption(), 0));
+        setFixedSize(m_size);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        m_closeAsked = true;
+        showText(m_text);
+    }
+
+private:
+    // Wide enough for the caption in a window manager's bold title font, beside its buttons.
+    int widthForCaption() const {
+        QFont bold = font();
+        bold.setBold(true);
+        constexpr int kTitleBarButtonsAndIcon = 120;
+        return QFontMetrics(bold).horizontalAdvance(windowTitle()) + kTitleBarButtonsAndIcon;
+    }
+
+    QString m_text;
+    QSize m_size;
+    bool m_closeAsked = false;
+};
 
 LongWork::LongWork(QWidget* window, const QString& caption)
     : m_window(window), m_caption(caption), m_closeGuard(std::make_unique<CloseGuard>()) {
@@ -144,7 +178,7 @@ void LongWork::update() {
     if (!m_dialog && elapsed >= delays.dialogMs)
         showDialog();
     if (m_dialog) {
-        m_dialog->setLabelText(text());
+        m_dialog->showText(text());
         // A modal progress dialog processes events itself when its value changes.
         m_dialog->setValue(clamped(m_done));
     } else if (m_cursor) {
@@ -154,7 +188,7 @@ void LongWork::update() {
 }
 
 void LongWork::showDialog() {
-    m_dialog = std::make_unique<ProgressDialog>(m_window);
+    m_dialog = std::make_unique<Dialog>(m_window);
     m_dialog->setWindowTitle(m_caption + QStringLiteral(" - ") + applicationTitle());
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setCancelButton(nullptr);
@@ -162,7 +196,7 @@ void LongWork::showDialog() {
     m_dialog->setAutoClose(false);
     m_dialog->setMinimumDuration(0);
     m_dialog->setRange(0, clamped(m_total));
-    m_dialog->setLabelText(text());
+    m_dialog->showText(text());
     m_dialog->setValue(0);
     m_dialog->show();
     QCoreApplication::processEvents();

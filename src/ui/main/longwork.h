@@ -7,7 +7,6 @@
 #include <memory>
 
 class QObject;
-class QProgressDialog;
 class QWidget;
 
 // Feedback for a command that works through many notes. After about half a second it shows the
@@ -52,6 +51,8 @@ public:
     static void setDelays(Delays delays);
 
 private:
+    class Dialog;
+
     void setWaitCursor();
     void update();
     void showDialog();
@@ -67,5 +68,5 @@ private:
     bool m_cursor = false;
     bool m_finished = false;
     std::unique_ptr<QObject> m_closeGuard;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<Dialog> m_dialog;
 };

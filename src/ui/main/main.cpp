@@ -38,11 +38,14 @@ QFont pixelFont(const QString& family, int pixels) {
     return font;
 }
 
+// A key without modifiers. The keypad's Enter, Del and arrows are the same keys to the user.
+bool isPlainKey(const QKeyEvent* key, int code) {
+    return key->key() == code && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool isMenuKey(const QKeyEvent* key) {
-    // The keypad's Enter and Del are the same keys to the user.
-    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter);
+    return isPlainKey(key, Qt::Key_Delete) || isPlainKey(key, Qt::Key_Return) ||
+           isPlainKey(key, Qt::Key_Enter);
 }
 } // namespace
 
@@ -54,6 +57,7 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     buildMainMenu();
     buildPopupMenus();
     buildTray();
+    buildKeys();
     storeWatcher = new StoreWatcher(this);
     connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::storeChanged);
     conflictSearch = new ConflictSearch(this);
@@ -167,8 +171,7 @@ void TQuilloryMF::buildLayout() {
     connect(btn1, &QToolButton::clicked, this, command(&TQuilloryMF::AddNotes));
     connect(btn7, &QToolButton::clicked, this, command(&TQuilloryMF::ViewNote));
     connect(btn3, &QToolButton::clicked, this, command(&TQuilloryMF::DeleteNote));
-    connect(btn5, &QToolButton::clicked, this,
-            [this] { pm1->popup(btn5->mapToGlobal(QPoint(0, btn5->height()))); });
+    connect(btn5, &QToolButton::clicked, this, &TQuilloryMF::openGroupsDropDown);
     connect(btn9, &QToolButton::clicked, this, command(&TQuilloryMF::AddGroup));
     connect(btn11, &QToolButton::clicked, this, command(&TQuilloryMF::RemoveGroup));
     connect(btn14, &QToolButton::clicked, this, &TQuilloryMF::ExitCommand);
@@ -255,13 +258,17 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         break;
-    case QEvent::KeyPress:
-        if (watched == lv1) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (lv1KeyDown(key->key(), key->modifiers()))
-                return true;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == lv1 && lv1KeyDown(key->key(), key->modifiers()))
+            return true;
+        // From the search box down into what it found.
+        if (watched == btn12 && isPlainKey(key, Qt::Key_Down)) {
+            static_cast<NoteListView*>(lv1)->enterAtTop();
+            return true;
         }
         break;
+    }
     case QEvent::Paint:
         // Whatever a sync engine left is looked for once the list is on screen, so that the
         // look never delays it.

@@ -9,6 +9,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
+class QUrl;
 class ConflictSearch;
 class NoteListModel;
 class StoreWatcher;
@@ -124,6 +125,13 @@ private:
     void buildMainMenu();
     void buildPopupMenus();
     void buildTray();
+    // Keys for what only the mouse reached: the Groups drop-down and Move to Group.
+    void buildKeys();
+    void openGroupsDropDown();
+    // Opens Move to Group on its own, under the list's current row, for the selected notes.
+    void openMoveToGroup();
+    // Opens the page in the user's browser; says so, naming the address, when none opens.
+    void openWebPage(const QUrl& address);
     QToolButton* addToolButton(const QString& caption, int image);
     // A slot that runs a command of this window through runCommand.
     std::function<void()> command(void (TQuilloryMF::*method)());

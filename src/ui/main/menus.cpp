@@ -1,8 +1,10 @@
 #include "ui/main/main.h"
 
+#include "platform/foreground.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/quit.h"
+#include "platform/webaddress.h"
 #include "platform/windowgeometry.h"
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
@@ -11,9 +13,11 @@
 #include "ui/main/longwork.h"
 #include "ui/preferences/setting.h"
 
-#include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -55,9 +59,9 @@ void TQuilloryMF::buildMainMenu() {
     connect(Exit1, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
     connect(Preferences1, &QAction::triggered, this, command(&TQuilloryMF::Preferences1Click));
     connect(GithubPage1, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLORY_HOMEPAGE_URL))); });
+            [this] { openWebPage(QUrl(QStringLiteral(QUILLORY_HOMEPAGE_URL))); });
     connect(ReportBug1, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLORY_ISSUES_URL))); });
+            [this] { openWebPage(QUrl(QStringLiteral(QUILLORY_ISSUES_URL))); });
     connect(AboutQuillory1, &QAction::triggered, this, &TQuilloryMF::AboutQuillory1Click);
 }
 
@@ -67,7 +71,7 @@ void TQuilloryMF::buildPopupMenus() {
     pm3 = new QMenu(this);
     View1 = pm3->addAction(QStringLiteral("View\tEnter"));
     Delete1 = pm3->addAction(QStringLiteral("Delete\tDel"));
-    MovetoGroup1 = pm3->addMenu(QStringLiteral("Move to Group"));
+    MovetoGroup1 = pm3->addMenu(QStringLiteral("Move to Group\tCtrl+M"));
     connect(View1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
     connect(Delete1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
 
@@ -112,10 +116,8 @@ void TQuilloryMF::buildTray() {
 
 void TQuilloryMF::trycn1Click() {
     if (EditorOpen) {
-        for (TForm2* editor : findChildren<TForm2*>()) {
-            editor->raise();
-            editor->activateWindow();
-        }
+        for (TForm2* editor : findChildren<TForm2*>())
+            setForegroundWindow(editor);
         return;
     }
     RestoreWindow();
@@ -167,11 +169,50 @@ void TQuilloryMF::AboutQuillory1Click() {
                                     "Toolbar pictures drawn for Quillory by its developers"));
 }
 
+void TQuilloryMF::openWebPage(const QUrl& address) {
+    openWebAddress(address, this, [this, address] {
+        // The address on a line of its own, where the box does not break it.
+        prompts().showError(this, QStringLiteral("No web browser could be started for the "
+                                                 "address\n%1\nOpen it in a browser yourself.")
+                                      .arg(address.toString()));
+    });
+}
+
 void TQuilloryMF::Preferences1Click() {
-    // Without an owner, a dialog opens centred on the screen: it is placed over this window.
-    TForm3 preferences;
+    // Owned by this window, so that it has no taskbar entry of its own; placed over this
+    // window, and moved onto the screen near its edges.
+    TForm3 preferences(this);
     Placement placement;
     placement.centreOver = frameGeometry();
     placeWindow(&preferences, placement);
     preferences.exec();
+}
+
+void TQuilloryMF::buildKeys() {
+    auto* groupsKey = new QAction(this);
+    groupsKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    addAction(groupsKey);
+    connect(groupsKey, &QAction::triggered, this, &TQuilloryMF::openGroupsDropDown);
+    btn5->setToolTip(QStringLiteral("Groups (Ctrl+G)"));
+
+    auto* moveKey = new QAction(this);
+    moveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    addAction(moveKey);
+    connect(moveKey, &QAction::triggered, this, &TQuilloryMF::openMoveToGroup);
+}
+
+void TQuilloryMF::openGroupsDropDown() {
+    pm1->popup(btn5->mapToGlobal(QPoint(0, btn5->height())));
+    // The arrow keys go on from the active group.
+    pm1->setActiveAction(pm1->actions().value(ActiveGroup));
+}
+
+void TQuilloryMF::openMoveToGroup() {
+    // As the list's menu, only for selected notes.
+    if (!lv1->selectionModel()->hasSelection() || !guarded(this, [this] { pm3Popup(); }))
+        return;
+    // Nothing is chosen beforehand: an Enter that came too soon moves nothing.
+    const QRect row = lv1->visualRect(lv1->currentIndex());
+    const QPoint under = lv1->viewport()->rect().intersects(row) ? row.bottomLeft() : QPoint();
+    MovetoGroup1->popup(lv1->viewport()->mapToGlobal(under));
 }

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -314,11 +315,18 @@ void TQuilloryMF::lv1MouseDown(Qt::MouseButton button) {
 void TQuilloryMF::AddNote2Click() {
     if (EditorOpen)
         return;
-    setEnabled(false);
+    // Disabling the window takes the focus from its control; it goes back there afterwards,
+    // rather than to the first control that takes it.
     struct EnableAgain {
         QWidget* window;
-        ~EnableAgain() { window->setEnabled(true); }
-    } enableAgain{this};
+        QPointer<QWidget> focused;
+        ~EnableAgain() {
+            window->setEnabled(true);
+            if (focused)
+                focused->setFocus();
+        }
+    } enableAgain{this, focusWidget()};
+    setEnabled(false);
     AddNotes();
 }
 

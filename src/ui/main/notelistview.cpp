@@ -18,6 +18,16 @@ bool isNavigationKey(int key) {
 }
 } // namespace
 
+void NoteListView::enterAtTop() {
+    setFocus(Qt::OtherFocusReason);
+    m_placedByItself = false;
+    const QModelIndex top = model()->index(0, 0);
+    if (!top.isValid())
+        return;
+    setCurrentIndex(top);
+    scrollTo(top);
+}
+
 void NoteListView::focusInEvent(QFocusEvent* event) {
     const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);

@@ -13,6 +13,10 @@ class NoteListView : public QTableView {
 public:
     using QTableView::QTableView;
 
+    // Takes the focus with the top row current and selected alone, as if the user had gone
+    // there: the next Down goes on to the second row.
+    void enterAtTop();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

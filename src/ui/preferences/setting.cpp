@@ -1,8 +1,10 @@
 #include "ui/preferences/setting.h"
 
 #include "platform/buttonenter.h"
+#include "platform/taskbar.h"
 #include "settings/settings.h"
 #include "ui/main/imagelist.h"
+#include "ui/preferences/labelledcombobox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Segoe UI"), 8));
+    keepOffTaskbar(this);
     buildControls();
     setFixedSize(385, 313);
     FormCreate();
@@ -52,12 +55,11 @@ void TForm3::buildControls() {
     chk5 = checkBox(QStringLiteral("Remember window size"), grp2, 19, 47, 145);
     lbl1 = new QLabel(QStringLiteral("Font Size: "), grp2);
     lbl1->setGeometry(211, 25, 53, 13);
-    cbb1 = new QComboBox(grp2);
+    cbb1 = new LabelledComboBox(grp2);
     cbb1->setGeometry(268, 22, 88, 21);
     cbb1->setEditable(false);
     cbb1->addItems({QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
                     QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15")});
-    cbb1->setAccessibleName(QStringLiteral("Font size"));
     lbl1->setBuddy(cbb1);
     chk6 = checkBox(QStringLiteral("Auto Save notes OnExit"), grp2, 19, 70, 182);
     chk7 = checkBox(QStringLiteral("Wrap text in editor window"), grp2, 19, 93, 166);
