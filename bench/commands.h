@@ -31,3 +31,4 @@ int runSave(const QStringList& args);
 int runDelete(const QStringList& args);
 int runMove(const QStringList& args);
 int runLook(const QStringList& args);
+int runKeystroke(const QStringList& args);

@@ -35,6 +35,8 @@ const Command kCommands[] = {
     {"look", "<folder> <repeats>",
      "time the look for conflict copies and the longest wait of the window's events", true,
      runLook},
+    {"keystroke", "<folder> <repeats> <draft|nodraft>",
+     "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };
 
 void printUsage() {

@@ -111,7 +111,7 @@ verdict() {
 }
 
 rows=()
-row() { rows+=( "$(printf '%-6s %-10s %10s  %-9s %11s %7s  %s' "$@")" ); }
+row() { rows+=( "$(printf '%-6s %-13s %10s  %-9s %11s %7s  %s' "$@")" ); }
 # goal_row <size> <op> <ms> <baseline name> <baseline ms> <1M limit or -> [10k limit]: the
 # goals hold for the 1M group, and a few for the 10k group; other sizes show how the figures
 # grow.
@@ -209,6 +209,36 @@ for n in $sizes; do
     largest=$n
 done
 
+# Keys typed into a 5 MB body, with and without the draft: five runs of each, alternating, and
+# the median of each figure over the runs.
+keys=6000
+# key_field <mode> <field>: the field of one keystroke run's result line.
+key_field() { sed -n "s/.* $2=\([0-9.]*\).*/\1/p" "$work/keys-$1.txt"; }
+median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+log "keystrokes into a 5 MB body"
+for run in 1 2 3 4 5; do
+    for mode in nodraft draft; do
+        if ! "$bench" keystroke "$work/keys-$mode-$run" "$keys" "$mode" 2> "$work/stderr.txt" |
+                grep '^result ' >> "$work/keys-$mode.txt"; then
+            log "quillory_bench keystroke $mode failed:"
+            cat "$work/stderr.txt" >&2
+            exit 1
+        fi
+        rm -rf "$work/keys-$mode-$run"
+    done
+done
+key_ms=$(key_field nodraft median_ms | median_of)
+key_draft_ms=$(key_field draft median_ms | median_of)
+key_p99_ms=$(key_field nodraft p99_ms | median_of)
+key_draft_p99_ms=$(key_field draft p99_ms | median_of)
+row "5MB" "key" "$key_ms" "-" "-" "-" "-"
+row "5MB" "key+draft" "$key_draft_ms" "key" "$key_ms" "$(ratio "$key_draft_ms" "$key_ms")" \
+    "<= 1.1: $(verdict "$(ratio "$key_draft_ms" "$key_ms")" 1.1)"
+row "5MB" "key p99" "$key_p99_ms" "-" "-" "-" "-"
+row "5MB" "key+draft p99" "$key_draft_p99_ms" "key p99" "$key_p99_ms" \
+    "$(ratio "$key_draft_p99_ms" "$key_p99_ms")" \
+    "<= 1.1: $(verdict "$(ratio "$key_draft_p99_ms" "$key_p99_ms")" 1.1)"
+
 echo "quillory_bench on $(uname -sr), $(nproc) cores; temp folder $work on $(df --output=fstype "$work" | tail -n 1)"
 echo "median of $repeats runs; baselines and startup (to the first painted list) timed as whole" \
      "processes, the rest in process after one untimed run; search N: a keystroke leaving the" \
@@ -216,10 +246,13 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "1000 selected notes; one note: start-up with a group of one note, about Qt's own start; rm 1k: rm of" \
      "1000 body files, the floor of deleting them; startup+b: startup with a body file for every" \
      "note; look: the look through the store for conflict copies, which starts after the first" \
-     "paint; look wait: the longest a keystroke waited meanwhile; ls -f: listing the group folder"
+     "paint; look wait: the longest a keystroke waited meanwhile; ls -f: listing the group folder;" \
+     "key: one key typed into the middle of a 5 MB" \
+     "body (median of $keys keys, and the time 99% of them stay under), the draft taken every" \
+     "0.25 s instead of every 10 s (median of 5 runs)"
 echo "index files: $sizes_text"
 echo
-printf '%-6s %-10s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
+printf '%-6s %-13s %10s  %-9s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
 printf '%s\n' "${rows[@]}"
 
 if [[ -n $largest ]]; then

@@ -39,9 +39,12 @@ int runRead(const QStringList& args) {
 
 int runWrite(const QStringList& args) {
     const StoreArguments a = storeArguments(args);
-    // The same rows are written back each time, so the file stays the generated one.
-    const NArray rows = ReadNotesIndex(a.group);
-    const Timings timings = measure(1, a.repeats, [&] { WriteNotesIndex(a.group, rows); });
+    // The same rows are written back each time, so the file stays the generated one. As the
+    // commands write, over the file as it was read, which must still be there.
+    FileStamp stamp;
+    const NArray rows = ReadNotesIndex(a.group, &stamp);
+    const Timings timings =
+        measure(1, a.repeats, [&] { stamp = WriteNotesIndex(a.group, rows, &stamp); });
     reportTimings(QStringLiteral("write"), sizeFields(rows), timings);
     return 0;
 }

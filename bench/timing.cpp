@@ -13,9 +13,22 @@ double Timings::median() const {
     return sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-double Timings::min() const { return ms.isEmpty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+double Timings::min() const {
+    return ms.isEmpty() ? 0 : *std::min_element(ms.begin(), ms.end());
+}
 
-double Timings::max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+double Timings::max() const {
+    return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end());
+}
+
+double Timings::quantile(double q) const {
+    if (ms.isEmpty())
+        return 0;
+    QList<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = qsizetype(q * double(sorted.size() - 1) + 0.5);
+    return sorted[std::clamp<qsizetype>(at, 0, sorted.size() - 1)];
+}
 
 Timings measure(int warmups, int repeats, const std::function<void()>& operation,
                 const std::function<void()>& prepare) {

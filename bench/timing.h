@@ -11,6 +11,8 @@ struct Timings {
     double median() const;
     double min() const;
     double max() const;
+    // The time that the fraction q of the repeats took at most (0.99: all but the slowest 1%).
+    double quantile(double q) const;
 };
 
 // Runs the operation `warmups` times untimed (to fault in the allocator and the page cache, as

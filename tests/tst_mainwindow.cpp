@@ -65,6 +65,7 @@ private slots:
     void removeGroup_data();
     void removeGroup();
     void removeGroupOfTwoNamesRefused();
+    void removeGroupRefusedWhenSecondNameArrives();
     void startUpGoesOnAfterError();
     void startUpRepairsActiveGroupAndEmptyRoot();
     void groupMenuShowsNamesExactly();
@@ -336,6 +337,32 @@ void TestMainWindow::removeGroupOfTwoNamesRefused() {
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\nwork\r\n"));
     QCOMPARE(folder.read("Notes/Work/1"), QByteArray("upper"));
     QCOMPARE(folder.read("Notes/work/1"), QByteArray("lower"));
+}
+
+// A root index that another computer's merge gives a second name of the folder while the
+// user confirms: the folder stays.
+void TestMainWindow::removeGroupRefusedWhenSecondNameArrives() {
+    struct ArrivingName : ScriptedPrompts {
+        const TestFolder* folder = nullptr;
+        bool confirm(QWidget* parent, const QString& text) override {
+            folder->write("Notes/Index.txt", "Default\r\nWork\r\nwork\r\n");
+            return ScriptedPrompts::confirm(parent, text);
+        }
+    };
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Work/Index.txt", "1:upper\r\n");
+    folder.write("Notes/Work/1", "upper");
+    ArrivingName prompts;
+    prompts.folder = &folder;
+    prompts.texts = {"work"};
+    prompts.confirmations = {true};
+    TQuilloryMF window;
+    window.btn11->click();
+    QCOMPARE(prompts.kinds(), QStringList({"ask", "confirm", "inform"}));
+    QVERIFY(prompts.shown.last().text.contains("was changed outside Quillory"));
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\nwork\r\n"));
+    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("upper"));
 }
 
 void TestMainWindow::startUpGoesOnAfterError() {

@@ -1,5 +1,6 @@
 #include "hostilefiles.h"
 #include "platform/failure.h"
+#include "platform/filestamp.h"
 #include "platform/plainfile.h"
 #include "platform/safefile.h"
 #include "testfolder.h"
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +57,10 @@ private slots:
     void failingSync();
     void refusesWhatIsNoPlainFile_data();
     void refusesWhatIsNoPlainFile();
+    void checkedWriteKeepsOutsideChanges_data();
+    void checkedWriteKeepsOutsideChanges();
+    void outsideWriteWhileHeld_data();
+    void outsideWriteWhileHeld();
 };
 
 void TestSafeFile::writesAndReplaces() {
@@ -183,6 +190,120 @@ void TestSafeFile::refusesWhatIsNoPlainFile() {
     QCOMPARE(folderEntries(outside.dir.path()), QStringList({"canary", "Index.txt"}));
     QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
     QCOMPARE(QFileInfo(file).symLinkTarget(), linkTarget);
+}
+
+namespace {
+// What another program does to the file f in folder between the stamp and the write.
+void changeOutside(const QString& change, const TestFolder& folder) {
+    const QString file = folder.path("f");
+    if (change == "replaced") {
+        // As a sync engine writes: a new file renamed over the old one.
+        folder.write("f.sync", "outside");
+        QVERIFY(::rename(QFile::encodeName(folder.path("f.sync")), QFile::encodeName(file)) == 0);
+    } else if (change == "rewritten in place, same size and time") {
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(file), &before) == 0);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadWrite));
+        QVERIFY(in.write("OLD") == 3);
+        in.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file), times, 0) == 0);
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(file));
+    } else if (change == "created") {
+        folder.write("f", "outside");
+    }
+}
+} // namespace
+
+void TestSafeFile::checkedWriteKeepsOutsideChanges_data() {
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("left");
+    QTest::newRow("unchanged") << true << "none" << QByteArray("new");
+    QTest::newRow("none, still none") << false << "none" << QByteArray("new");
+    QTest::newRow("replaced") << true << "replaced" << QByteArray("outside");
+    QTest::newRow("rewritten in place")
+        << true << "rewritten in place, same size and time" << QByteArray("OLD content");
+    QTest::newRow("removed") << true << "removed" << QByteArray("<missing>");
+    QTest::newRow("created") << false << "created" << QByteArray("outside");
+}
+
+// A write over the file as it was stamped leaves whatever another program did meanwhile.
+void TestSafeFile::checkedWriteKeepsOutsideChanges() {
+    QFETCH(bool, existed);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, left);
+    TestFolder folder;
+    if (existed)
+        folder.write("f", "old content");
+    const FileStamp stamp = fileStamp(folder.path("f"));
+    changeOutside(change, folder);
+    try {
+        writeFileSafely(folder.path("f"), "new", stamp);
+        QVERIFY2(change == "none", "the write went over the other program's change");
+    } catch (const FileChanged& changed) {
+        QVERIFY2(change != "none", qPrintable(changed.text()));
+        QVERIFY2(changed.text().contains(folder.path("f")), qPrintable(changed.text()));
+    }
+    QCOMPARE(folder.read("f"), left);
+    QCOMPARE(folderEntries(folder.path("")),
+             left == "<missing>" ? QStringList() : QStringList({"f"}));
+}
+
+void TestSafeFile::outsideWriteWhileHeld_data() {
+    QTest::addColumn<QString>("heldAt");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QByteArray>("left");
+    // As a sync engine writes: a new file renamed over the old one.
+    const QString replace = QStringLiteral("printf outside > '%1.sync' && mv '%1.sync' '%1'");
+    // The same size and modification time: only the change time tells.
+    const QString inPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
+                                           "conv=notrunc status=none && touch -m -r '%1.time' "
+                                           "'%1' && rm '%1.time'");
+    // The data is synced; the check before the replacement is still to come.
+    QTest::newRow("at the sync, replaced") << "fsync" << replace << QByteArray("outside");
+    QTest::newRow("at the sync, rewritten in place")
+        << "fsync" << inPlace << QByteArray("OLD content");
+    // The check has been made; the replacement is what comes next.
+    QTest::newRow("at the replacement, replaced")
+        << "renameat2" << replace << QByteArray("outside");
+}
+
+// Another program's write that lands while the write is under way, held by a debugger at a
+// call of its own, is never overwritten.
+void TestSafeFile::outsideWriteWhileHeld() {
+    QFETCH(QString, heldAt);
+    QFETCH(QString, write);
+    QFETCH(QByteArray, left);
+    const QString gdb = QStandardPaths::findExecutable("gdb");
+    if (gdb.isEmpty())
+        QFAIL("holding a write needs gdb (Debian package gdb): bash scripts/deps.sh installs it");
+    TestFolder folder;
+    folder.write("f", "old content");
+    const QString file = folder.path("f");
+    QStringList arguments = {"-q", "-nx", "-batch"};
+    for (const QString& command :
+         {QStringLiteral("set breakpoint pending on"), "break " + heldAt, QStringLiteral("run"),
+          "shell " + write.arg(file), QStringLiteral("delete"), QStringLiteral("continue")})
+        arguments << "-ex" << command;
+    arguments << "--args" << WRITEPROBE_PATH << file << "new"
+              << "checked";
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    // LeakSanitizer, in a sanitized build, cannot work under a debugger.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    probe.setProcessEnvironment(environment);
+    probe.start(gdb, arguments);
+    QVERIFY(probe.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    QVERIFY2(output.contains("Breakpoint 1, "), qPrintable(output));
+    QVERIFY2(output.contains(file + "\" was changed outside Quillory"), qPrintable(output));
+    QCOMPARE(folder.read("f"), left);
+    QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

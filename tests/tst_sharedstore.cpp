@@ -51,8 +51,10 @@ private slots:
     void viewedNoteKeepsNotesAddedOutside();
     void viewedNoteRemovedOutsideIsSavedAsNew();
     void laterSavesOfANewNoteFindItById();
-    void commandsReloadInsteadOfWriting_data();
-    void commandsReloadInsteadOfWriting();
+    void commandsRunOnTheFreshList_data();
+    void commandsRunOnTheFreshList();
+    void bodyReplacedWhileOpen_data();
+    void bodyReplacedWhileOpen();
     void sameContentWrittenAgainIsNoChange();
     void listFollowsTheDisk();
     void searchFollowsTheDisk_data();
@@ -144,32 +146,63 @@ void TestSharedStore::laterSavesOfANewNoteFindItById() {
     QCOMPARE(folder.read("Notes/Default/3"), kMark + "from the phone");
 }
 
-void TestSharedStore::commandsReloadInsteadOfWriting_data() {
+void TestSharedStore::commandsRunOnTheFreshList_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("rootIndex");
-    QTest::newRow("delete") << "delete" << false;
-    QTest::newRow("move") << "move" << false;
-    QTest::newRow("+group") << "+group" << true;
-    QTest::newRow("-group") << "-group" << true;
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("work");
+    const QByteArray root = "Default\r\nWork\r\n";
+    const QByteArray phoneRoot = "Default\r\nWork\r\nFrom phone\r\n";
+    // The notes the command was given are all still there: it runs on the list as it is now.
+    QTest::newRow("delete, a note added")
+        << "delete"
+        << "note added" << root << QByteArray("3:from phone\r\n") << QByteArray();
+    QTest::newRow("move, a note added") << "move"
+                                        << "note added" << root << QByteArray("3:from phone\r\n")
+                                        << QByteArray("1:two\r\n2:one\r\n");
+    QTest::newRow("+group, a group added") << "+group"
+                                           << "group added" << phoneRoot + "Home\r\n"
+                                           << QByteArray() << QByteArray();
+    QTest::newRow("-group, a group added")
+        << "-group"
+        << "group added" << QByteArray("Default\r\nFrom phone\r\n") << QByteArray() << QByteArray();
+    // A note the user chose changed: the list is reloaded, the user told, nothing done.
+    QTest::newRow("delete, a chosen note renamed")
+        << "delete"
+        << "note renamed" << root << QByteArray("1:one\r\n2:two, renamed\r\n") << QByteArray();
+    QTest::newRow("move, a chosen note removed")
+        << "move"
+        << "note removed" << root << QByteArray("1:one\r\n") << QByteArray();
 }
 
-// A command that finds its index changed reloads, says so once, and does nothing else.
-void TestSharedStore::commandsReloadInsteadOfWriting() {
+// Another program changed the store before the command: the command reloads and goes on
+// without a word as long as what the user chose is still there; otherwise it says so once and
+// does nothing else.
+void TestSharedStore::commandsRunOnTheFreshList() {
     QFETCH(QString, command);
-    QFETCH(bool, rootIndex);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, root);
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, work);
     TestFolder folder;
     writeOneTwo(folder);
     ScriptedPrompts prompts;
-    prompts.confirmations = {true};
+    prompts.confirmations = {true, true};
     prompts.texts = {command == "+group" ? "Home" : "Work"};
     TQuilloryMF window;
     selectRows(window, {0, 1});
-    if (rootIndex)
-        folder.write("Notes/Index.txt", "Default\r\nWork\r\nFrom phone\r\n");
-    else
+    if (change == "note added") {
         phoneAddsThree(folder);
-    const QByteArray rootBefore = folder.read("Notes/Index.txt");
-    const QByteArray indexBefore = folder.read("Notes/Default/Index.txt");
+    } else if (change == "note renamed") {
+        folder.write("Notes/Default/Index.txt", "1:one\r\n2:two, renamed\r\n");
+    } else if (change == "note removed") {
+        folder.write("Notes/Default/Index.txt", "1:one\r\n");
+        QFile::remove(folder.path("Notes/Default/2"));
+    } else {
+        folder.write("Notes/Index.txt", "Default\r\nWork\r\nFrom phone\r\n");
+    }
+    const bool goesOn = !change.startsWith("note r");
     if (command == "delete") {
         window.btn3->click();
     } else if (command == "move") {
@@ -178,19 +211,119 @@ void TestSharedStore::commandsReloadInsteadOfWriting() {
     } else {
         (command == "+group" ? window.btn9 : window.btn11)->click();
     }
+    QStringList boxes = prompts.kinds();
+    boxes.removeAll("ask");
+    boxes.removeAll("confirm");
+    QCOMPARE(boxes, goesOn ? QStringList() : QStringList({"inform"}));
+    if (!goesOn)
+        QVERIFY2(prompts.shown.constLast().text.contains("changed outside Quillory"),
+                 qPrintable(prompts.shown.constLast().text));
+    QCOMPARE(folder.read("Notes/Index.txt"), root);
+    if (!index.isEmpty())
+        QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), work.isEmpty() ? QByteArray("<missing>") : work);
+    if (goesOn && (command == "delete" || command == "move"))
+        QVERIFY(!folder.exists("Notes/Default/1") && !folder.exists("Notes/Default/2"));
+    if (!goesOn)
+        QVERIFY(folder.exists("Notes/Default/1"));
+    QCOMPARE(folder.exists("Notes/Work"), command != "-group" || !goesOn);
+}
+
+namespace {
+// When the other computer's version of a body was written.
+const QDateTime kOtherVersionTime(QDate(2026, 12, 16), QTime(12, 12, 30));
+
+void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// What another program does to a body file while the editor has it open.
+void changeBody(const QString& change, const QString& path) {
+    if (change == "replaced") {
+        QFile file(path + ".sync");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kMark + "the phone's text\r\nsecond line");
+        file.close();
+        setModified(path + ".sync", kOtherVersionTime);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + ".sync", path));
+    } else if (change == "rewritten in place") {
+        // The same size and the same modification time: only the change time tells.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(3));
+        file.write("BODY");
+        file.close();
+        setModified(path, kOtherVersionTime);
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+}
+} // namespace
+
+void TestSharedStore::bodyReplacedWhileOpen_data() {
+    QTest::addColumn<bool>("viewed");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("other");
+    const QByteArray phone = kMark + "the phone's text\r\nsecond line";
+    QTest::newRow("viewed, replaced") << true << "replaced" << phone;
+    QTest::newRow("viewed, rewritten in place")
+        << true << "rewritten in place" << kMark + "BODY one";
+    QTest::newRow("viewed, removed") << true << "removed" << QByteArray();
+    QTest::newRow("new note, replaced after its first save") << false << "replaced" << phone;
+}
+
+// A body that another program replaces while the editor has it open is never overwritten
+// without a word: the save keeps the typed text as the note and the other version as a note
+// of its own beside it, and says so once.
+void TestSharedStore::bodyReplacedWhileOpen() {
+    QFETCH(bool, viewed);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, other);
+    TestFolder folder;
+    writeOneTwo(folder);
+    setModified(folder.path("Notes/Default/1"), kOtherVersionTime);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    const QString id = viewed ? "1" : "3";
+    const QString title = viewed ? "one" : "mine";
+    if (viewed)
+        selectRows(window, {1});
+    runEditor([&] { viewed ? window.ViewNote() : window.AddNotes(); },
+              [&](TForm2& editor) {
+                  if (!viewed) {
+                      editor.edt1->setText(title);
+                      editor.RichEdit1->setPlainText("first save");
+                      pressCtrlS(editor.RichEdit1);
+                      setModified(folder.path("Notes/Default/3"), kOtherVersionTime);
+                  }
+                  changeBody(change, folder.path("Notes/Default/" + id));
+                  editor.RichEdit1->setPlainText("typed here");
+                  pressCtrlS(editor.RichEdit1);
+                  // Saved again: nothing more to keep.
+                  editor.RichEdit1->setPlainText("typed here, twice");
+                  pressCtrlS(editor.RichEdit1);
+                  editor.close();
+              });
+    QByteArray index = "1:one\r\n2:two\r\n";
+    if (!viewed)
+        index += "3:mine\r\n";
+    const QString otherTitle = title + " (conflict 2026-12-16 12:12)";
+    if (!other.isEmpty())
+        index += QString("%1:%2\r\n").arg(viewed ? "3" : "4", otherTitle).toUtf8();
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.read("Notes/Default/" + id), kMark + "typed here, twice");
+    if (other.isEmpty()) {
+        QVERIFY(prompts.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(folder.read(QString("Notes/Default/") + (viewed ? "3" : "4")), other);
     QCOMPARE(prompts.kinds(), QStringList({"inform"}));
     QCOMPARE(prompts.shown[0].caption, QString("Info"));
-    QVERIFY2(prompts.shown[0].text.contains("changed outside Quillory"),
+    QVERIFY2(prompts.shown[0].text.contains("\"" + otherTitle + "\""),
              qPrintable(prompts.shown[0].text));
-    QCOMPARE(folder.read("Notes/Index.txt"), rootBefore);
-    QCOMPARE(folder.read("Notes/Default/Index.txt"), indexBefore);
-    QVERIFY(folder.exists("Notes/Default/1") && folder.exists("Notes/Default/2"));
-    QVERIFY(folder.exists("Notes/Work"));
-    QVERIFY(!folder.exists("Notes/Work/Index.txt"));
-    if (rootIndex)
-        QCOMPARE(Groups, GArray({"Default", "Work", "From phone"}));
-    else
-        QCOMPARE(shownRows(window), QStringList({"3 from phone", "2 two", "1 one"}));
 }
 
 void TestSharedStore::sameContentWrittenAgainIsNoChange() {

@@ -4,6 +4,7 @@
 #include "platform/terminationsignals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     tuneHeap();
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &mainWindow,
                      &TQuilloryMF::endOnTermination);
     mainWindow.show();
+    QTimer::singleShot(0, &mainWindow, &TQuilloryMF::OfferDraft);
     application.exec();
     return 0;
 }

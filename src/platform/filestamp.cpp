@@ -1,12 +1,66 @@
 #include "platform/filestamp.h"
 
+#include "platform/contentdigest.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+
 #ifdef Q_OS_WIN
 #include <QDateTime>
-#include <QFileInfo>
 #else
 #include <QFile>
 #include <sys/stat.h>
 #endif
+
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#else
+#include <QStorageInfo>
+#endif
+
+namespace {
+constexpr qint64 kCoarseTick = 2'000'000'000; // nanoseconds: FAT's two seconds
+
+// The tick of the file system that holds the file at path (which need not exist yet), in
+// nanoseconds: 0 where every change moves the file's change time, which no program can set (the
+// kernel's own file systems; since Linux 6.13 a change that follows a look at the stamp always gets
+// a later time there), else FAT's two seconds, which also covers exFAT and the file systems that
+// are not known here.
+qint64 timeGranularity(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+#ifdef Q_OS_LINUX
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return kCoarseTick;
+    switch (info.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return 0;
+    default:
+        return kCoarseTick;
+    }
+#else
+    const QString type = QString::fromLatin1(QStorageInfo(folder).fileSystemType()).toLower();
+    return type.contains(QLatin1String("fat")) || type == QLatin1String("msdos") ? kCoarseTick : 0;
+#endif
+}
+
+qint64 nowInNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+FileChanged::FileChanged(const QString& path)
+    : Failure(QStringLiteral("\"%1\" was changed outside Quillory since it was read.").arg(path)) {}
 
 bool FileStamp::operator==(const FileStamp& other) const {
     return exists == other.exists && size == other.size && modified == other.modified &&
@@ -38,4 +92,30 @@ FileStamp fileStamp(const QString& path) {
     stamp.fileNumber = status.st_ino;
 #endif
     return stamp;
+}
+
+bool hasCoarseTimes(const QString& path) {
+    return timeGranularity(path) > 0;
+}
+
+bool timesMayMissChanges(const QString& path, const FileStamp& stamp) {
+    if (!stamp.exists)
+        return false;
+    const qint64 tick = timeGranularity(path);
+    return tick > 0 && stamp.modified > nowInNanoseconds() - tick;
+}
+
+bool isUnchanged(const QString& path, FileStamp& stamp) {
+    if (fileStamp(path) != stamp)
+        return false;
+    if (!stamp.digest)
+        return true;
+    // Whether the tick has passed is asked before the content is read: a change after the read
+    // then gets a later time.
+    const bool tickPassed = !timesMayMissChanges(path, stamp);
+    if (digestOfFile(path) != *stamp.digest)
+        return false;
+    if (tickPassed)
+        stamp.digest.reset();
+    return true;
 }

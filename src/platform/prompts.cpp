@@ -17,6 +17,11 @@ public:
                                      QMessageBox::No) == QMessageBox::Yes;
     }
 
+    bool confirmYesByDefault(QWidget* parent, const QString& text) override {
+        return QMessageBox::question(parent, kConfirm, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    }
+
     Answer askYesNoCancel(QWidget* parent, const QString& text) override {
         switch (QMessageBox::question(parent, kConfirm, text,
                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

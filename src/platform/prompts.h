@@ -14,6 +14,11 @@ public:
 
     // Caption "Confirm", question icon, Yes and No with No as the default button.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // The same with Yes as the default button, for a question whose No gives something up. Not
+    // replaced, it asks as confirm() does.
+    virtual bool confirmYesByDefault(QWidget* parent, const QString& text) {
+        return confirm(parent, text);
+    }
     // Caption "Confirm", question icon, Yes, No and Cancel with Yes as the default button.
     virtual Answer askYesNoCancel(QWidget* parent, const QString& text) = 0;
     // Information icon and an OK button.

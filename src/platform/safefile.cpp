@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/plainfile.h"
+#include "platform/replacefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,7 +132,9 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
 
 namespace {
 void writeFile(const QString& path, const std::function<void(const PutBytes& put)>& produce,
-               bool sync) {
+               bool sync, const FileStamp* expected = nullptr) {
+    if (expected)
+        refuseIfChanged(path, *expected);
     if (isPlainFile(kCannotWrite, path) && !QFileInfo(path).isWritable())
         fail(kCannotWrite, path, QStringLiteral("The file is read-only"));
 
@@ -153,15 +156,18 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
     // QSaveFile writes through a link it finds when it opens: one put in place of the target
     // since the check above must not take the new content elsewhere.
     isPlainFile(kCannotWrite, path);
-    if (!file.commit())
+    if (expected)
+        replaceUnlessChanged(file, path, *expected);
+    else if (!file.commit())
         fail(kCannotWrite, path, file.errorString());
     if (sync)
         syncFolderOf(path);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes, bool sync) {
+void writeFile(const QString& path, const QByteArray& bytes, bool sync,
+               const FileStamp* expected = nullptr) {
     writeFile(
-        path, [&](const PutBytes& put) { put(bytes); }, sync);
+        path, [&](const PutBytes& put) { put(bytes); }, sync, expected);
 }
 } // namespace
 
@@ -171,6 +177,15 @@ void writeFileSafely(const QString& path, const QByteArray& bytes) {
 
 void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce) {
     writeFile(path, produce, true);
+}
+
+void writeFileSafely(const QString& path, const QByteArray& bytes, const FileStamp& expected) {
+    writeFile(path, bytes, true, &expected);
+}
+
+void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce,
+                     const FileStamp& expected) {
+    writeFile(path, produce, true, &expected);
 }
 
 void writeFileSyncedLater(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -29,6 +31,14 @@ using PutBytes = std::function<void(QByteArrayView piece)>;
 // in order, and they go to the file as they come, so that a large file is never held whole.
 // Should produce throw, the old content stays and the exception goes on.
 void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce);
+
+// writeFileSafely for a file that another program may change at any time (a sync engine): the
+// file must still be the one expected was taken of (isUnchanged) before the write, and again
+// right before the replacement (see replaceUnlessChanged). Otherwise throws FileChanged and
+// leaves the other program's file as it is.
+void writeFileSafely(const QString& path, const QByteArray& bytes, const FileStamp& expected);
+void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce,
+                     const FileStamp& expected);
 
 // writeFileSafely for many files that are made durable together by one syncFileSystem
 // afterwards: a crash or a kill still leaves the old content or the new, but until the sync a

@@ -8,8 +8,7 @@
 namespace {
 template <typename List, typename ReadAgain>
 bool changedSince(const QString& path, FileStamp& stamp, const List& list, ReadAgain readAgain) {
-    const FileStamp now = fileStamp(nativePath(path));
-    if (now == stamp)
+    if (isUnchanged(nativePath(path), stamp))
         return false;
     FileStamp fresh;
     if (readAgain(&fresh) != list)

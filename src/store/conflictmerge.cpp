@@ -1,6 +1,7 @@
 #include "store/conflictmerge.h"
 
 #include "platform/failure.h"
+#include "platform/filestamp.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
 #include "store/conflictcopies.h"
@@ -165,7 +166,7 @@ void RootMerge::addFoldersThatCameBack(const QStringList& folders) {
                 continue;
             if (kept.size() != rows.size())
                 WriteNotesIndex(folder, kept, &indexStamp);
-        } catch (const IndexChanged&) {
+        } catch (const FileChanged&) {
             throw;
         } catch (const Failure&) {
             continue; // not a group's folder
@@ -196,7 +197,7 @@ template <typename Part>
 void mergePart(MergeReport& report, const QString& folder, const QStringList& names, Part part) {
     try {
         part();
-    } catch (const IndexChanged&) {
+    } catch (const FileChanged&) {
         report.lookAgain = true;
     } catch (const Failure& failure) {
         for (const QString& name : names)

@@ -11,6 +11,6 @@ bool isSameFolder(const QString& group, const QString& other);
 
 // Moves the notes of the folder named from into the group into, each with a new id there and
 // its body copied, listed in into's index; from's index and the moved bodies go afterwards, and
-// from's folder goes once empty. Rows of from without a body are passed over. Throws IndexChanged
+// from's folder goes once empty. Rows of from without a body are passed over. Throws FileChanged
 // or a Failure as the writes do; into's index then lists either none of the notes or all.
 void joinGroupFolder(const QString& from, const QString& into);

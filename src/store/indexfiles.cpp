@@ -4,6 +4,7 @@
 #include "platform/lines.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "platform/stampedfile.h"
 #include "platform/textcodec.h"
 #include "store/paths.h"
 
@@ -22,29 +23,31 @@ constexpr qsizetype kPieceSize = 1 << 20;
 // Calls onLine with every line of an index file. A UTF-8 file, as all of ours are, is read
 // piece by piece and split into lines as bytes, and onLine gets each line's bytes to decode
 // alone, so the file is never held whole; a UTF-16 file, which only another program writes,
-// is decoded whole first and onLine gets each line's text.
-template <typename OnLine> void forEachIndexLine(const QString& file, OnLine onLine) {
+// is decoded whole first and onLine gets each line's text. Gives the file's stamp.
+template <typename OnLine> FileStamp forEachIndexLine(const QString& file, OnLine onLine) {
     const QString action = QStringLiteral("read the index");
     // A longer line could hold a field longer than a row of the table can.
     constexpr qsizetype kLongestLine = NArray::kLongestField;
     try {
-        memoryGuarded(action, file, [&] {
+        return memoryGuarded(action, file, [&] {
             enum class Start { Unread, Utf8, Utf16 } start = Start::Unread;
             QByteArray utf16;
             LinesInPieces<OnLine&> lines(onLine, kLongestLine);
-            readFileInPieces(file, kPieceSize, [&](QByteArrayView piece) {
-                if (start == Start::Unread) {
-                    // A mark is three bytes at most; every piece but the last is far longer.
-                    const bool wide = piece.startsWith("\xFF\xFE") || piece.startsWith("\xFE\xFF");
-                    start = wide ? Start::Utf16 : Start::Utf8;
-                    if (piece.startsWith(kUtf8Mark))
-                        piece = piece.sliced(kUtf8Mark.size());
-                }
-                if (start == Start::Utf16)
-                    utf16.append(piece);
-                else
-                    lines.add(piece);
-            });
+            const FileStamp stamp =
+                readInPiecesStamped(file, kPieceSize, [&](QByteArrayView piece) {
+                    if (start == Start::Unread) {
+                        // A mark is three bytes at most; every piece but the last is far longer.
+                        const bool wide =
+                            piece.startsWith("\xFF\xFE") || piece.startsWith("\xFE\xFF");
+                        start = wide ? Start::Utf16 : Start::Utf8;
+                        if (piece.startsWith(kUtf8Mark))
+                            piece = piece.sliced(kUtf8Mark.size());
+                    }
+                    if (start == Start::Utf16)
+                        utf16.append(piece);
+                    else
+                        lines.add(piece);
+                });
             if (start == Start::Utf16) {
                 forEachLine(decodeMarkedText(utf16).text, [&](QStringView line) {
                     if (line.size() > kLongestLine)
@@ -54,6 +57,7 @@ template <typename OnLine> void forEachIndexLine(const QString& file, OnLine onL
             } else {
                 lines.finish();
             }
+            return stamp;
         });
     } catch (const LineTooLong&) {
         fail(QStringLiteral("Cannot read the index"), file,
@@ -211,13 +215,6 @@ private:
 };
 } // namespace
 
-namespace {
-void refuseIfChanged(const QString& path, const FileStamp* expected) {
-    if (expected && fileStamp(path) != *expected)
-        throw IndexChanged(path);
-}
-} // namespace
-
 QStringList SplitLine(QStringView line, QChar separator) {
     const qsizetype at = line.indexOf(separator);
     if (at < 0)
@@ -225,33 +222,31 @@ QStringList SplitLine(QStringView line, QChar separator) {
     return {line.left(at).toString(), line.mid(at + 1).toString()};
 }
 
-IndexChanged::IndexChanged(const QString& path)
-    : Failure(QStringLiteral("\"%1\" was changed outside Quillory since it was read.").arg(path)) {}
-
 GArray ReadGroupsIndex(FileStamp* stamp) {
     return readGroupNames(nativePath(rootIndexPath()), stamp);
 }
 
 GArray readGroupNames(const QString& file, FileStamp* stamp) {
-    if (stamp)
-        *stamp = fileStamp(file);
     GArray groups;
-    forEachIndexLine(file, [&](auto line) { groups.append(decodeField(line)); });
+    const FileStamp read =
+        forEachIndexLine(file, [&](auto line) { groups.append(decodeField(line)); });
+    if (stamp)
+        *stamp = read;
     return groups;
 }
 
 FileStamp WriteGroupsIndex(const GArray& groups, const FileStamp* expected) {
-    const QString path = nativePath(rootIndexPath());
-    refuseIfChanged(path, expected);
-    writeFileSafely(path, [&](const PutBytes& put) {
-        IndexWriter out(put);
-        for (const QString& group : groups) {
-            out.field(group);
-            out.lineEnd();
-        }
-        out.flush();
-    });
-    return fileStamp(path);
+    return writeFileStamped(
+        nativePath(rootIndexPath()),
+        [&](const PutBytes& put) {
+            IndexWriter out(put);
+            for (const QString& group : groups) {
+                out.field(group);
+                out.lineEnd();
+            }
+            out.flush();
+        },
+        expected);
 }
 
 NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
@@ -270,18 +265,20 @@ NArray readNoteRows(const QString& file, FileStamp* stamp) {
     // characters than bytes, and rows of about the length of the ones we write.
     memoryGuarded(QStringLiteral("read the index"), file,
                   [&] { rows.reserve(before.size / 32, before.size); });
-    forEachIndexLine(file, [&](auto line) { appendRow(rows, line); });
+    const FileStamp read = forEachIndexLine(file, [&](auto line) { appendRow(rows, line); });
+    if (stamp)
+        *stamp = read;
     return rows;
 }
 
 FileStamp WriteNotesIndex(const QString& group, const NArray& rows, const FileStamp* expected) {
-    const QString path = nativePath(groupIndexPath(group));
-    refuseIfChanged(path, expected);
-    writeFileSafely(path, [&](const PutBytes& put) {
-        IndexWriter out(put);
-        for (qsizetype row = 0; row < rows.size(); ++row)
-            out.row(rows.id(row), rows.title(row));
-        out.flush();
-    });
-    return fileStamp(path);
+    return writeFileStamped(
+        nativePath(groupIndexPath(group)),
+        [&](const PutBytes& put) {
+            IndexWriter out(put);
+            for (qsizetype row = 0; row < rows.size(); ++row)
+                out.row(rows.id(row), rows.title(row));
+            out.flush();
+        },
+        expected);
 }

@@ -15,15 +15,9 @@
 QStringList SplitLine(QStringView line, QChar separator);
 
 // Another program may change an index while its list is loaded. A reader hands out the stamp
-// the file had before it was read; a writer given the stamp of the list's source refuses with
-// IndexChanged when the file no longer has it, so that a list older than the file never
-// replaces it. Writers give the stamp of the file they wrote.
-
-// A write refused because the index is no longer the file its list came from.
-class IndexChanged : public Failure {
-public:
-    explicit IndexChanged(const QString& path);
-};
+// the file had when it was read; a writer given the stamp of the list's source refuses with
+// FileChanged when the file is no longer that one (see writeFileSafely), so that a list older
+// than the file never replaces it. Writers give the stamp of the file they wrote.
 
 // The group names of the root index. Throws a Failure when it cannot be read.
 GArray ReadGroupsIndex(FileStamp* stamp = nullptr);

@@ -4,6 +4,7 @@
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "platform/stampedfile.h"
 #include "platform/textcodec.h"
 #include "store/paths.h"
 
@@ -29,17 +30,22 @@ QString withLineBreaks(const QString& text, QLatin1String lineBreak) {
 }
 } // namespace
 
-void SaveNoteBody(const QString& group, const QString& id, const QString& text) {
-    writeFileSafely(nativePath(noteBodyPath(group, id)),
-                    QByteArray("\xEF\xBB\xBF") +
-                        withLineBreaks(text, QLatin1String("\r\n")).toUtf8());
+FileStamp SaveNoteBody(const QString& group, const QString& id, const QString& text,
+                       const FileStamp* expected) {
+    const QByteArray bytes =
+        QByteArray("\xEF\xBB\xBF") + withLineBreaks(text, QLatin1String("\r\n")).toUtf8();
+    return writeFileStamped(
+        nativePath(noteBodyPath(group, id)), [&](const PutBytes& put) { put(bytes); }, expected);
 }
 
-QString LoadNoteBody(const QString& group, const QString& id) {
+QString LoadNoteBody(const QString& group, const QString& id, FileStamp* stamp) {
     const QString path = nativePath(noteBodyPath(group, id));
     const QString action = QStringLiteral("read the note");
     return memoryGuarded(action, path, [&] {
-        QByteArray bytes = readWholeFile(path, action);
+        FileStamp read;
+        QByteArray bytes = readWholeFileStamped(path, read, action);
+        if (stamp)
+            *stamp = read;
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         // Only the one mark goes: a U+FEFF right after it is text.

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QString>
 
 // A note body file holds the UTF-8 byte-order mark, then the text in UTF-8 with CR LF between
 // lines and no break after the last line. In memory lines are separated by "\n".
 
-// Creates or replaces a note's body file. Throws a Failure naming the file.
-void SaveNoteBody(const QString& group, const QString& id, const QString& text);
+// Creates or replaces a note's body file and gives its stamp. Throws a Failure naming the file;
+// given the stamp of the body as it was loaded, refuses with FileChanged when another program
+// changed it since.
+FileStamp SaveNoteBody(const QString& group, const QString& id, const QString& text,
+                       const FileStamp* expected = nullptr);
 // The text of a note's body file; CR LF, LF and a lone CR each end a line. Throws a Failure
-// naming the file when it cannot be read.
-QString LoadNoteBody(const QString& group, const QString& id);
+// naming the file when it cannot be read. The file's stamp goes to stamp when given.
+QString LoadNoteBody(const QString& group, const QString& id, FileStamp* stamp = nullptr);
 // Deletes a note's body file; true when it is gone, also when it was not there. Otherwise
 // reason, when given, tells why it could not be deleted.
 bool DeleteNoteBody(const QString& group, const QString& id, QString* reason = nullptr);

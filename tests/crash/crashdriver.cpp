@@ -2,13 +2,17 @@
 // test can kill it, fill its disk or fail its syncs at any point and then look at the files.
 //   crashdriver <program folder> <seed> <steps>     (steps < 0: until killed)
 // Before each step it prints "step <n>", after it "done <n>", and every error box it would have
-// shown as "error <text>". The same seed and folder contents give the same steps.
+// shown as "error <text>". Some steps type into an editor without saving, its draft written
+// again and again meanwhile. The same seed and folder contents give the same steps.
 #include "editorrun.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
+#include "ui/editor/draftkeeper.h"
 #include "windowhelpers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -30,7 +34,7 @@ public:
 
     void step(int n) {
         const int rows = window.lv1->model()->rowCount();
-        switch (pick(7)) {
+        switch (pick(9)) {
         case 0:
         case 1:
             writeNote(n, false);
@@ -72,6 +76,10 @@ public:
             if (!window.pm1->actions().isEmpty())
                 window.pm1->actions()[pick(int(window.pm1->actions().size()))]->trigger();
             break;
+        case 7:
+        case 8:
+            typeWithoutSaving(rows > 0 && pick(2) == 0);
+            break;
         }
         for (const ScriptedPrompts::Shown& box : std::as_const(prompts.shown))
             if (box.kind == QLatin1String("error"))
@@ -106,6 +114,28 @@ private:
                   });
     }
 
+    // Keys typed for a while into a new note or an existing one, its draft written again and
+    // again meanwhile, and the editor closed without saving.
+    void typeWithoutSaving(bool existing) {
+        if (existing)
+            selectRows(window, {pick(window.lv1->model()->rowCount())});
+        runEditor([&] { (existing ? window.btn7 : window.btn1)->click(); },
+                  [&](TForm2& editor) {
+                      editor.RichEdit1->setPlainText(
+                          QString(QString(70, 'y') + '\n').repeated(pick(3000)));
+                      QElapsedTimer typing;
+                      typing.start();
+                      const int duration = 100 + pick(300);
+                      while (typing.elapsed() < duration) {
+                          QKeyEvent key(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t");
+                          QApplication::sendEvent(editor.RichEdit1, &key);
+                          QApplication::processEvents(QEventLoop::AllEvents, 5);
+                      }
+                      prompts.answers = {Prompts::Answer::No};
+                      editor.close();
+                  });
+    }
+
     std::mt19937 m_random;
     ScriptedPrompts prompts;
 
@@ -119,6 +149,8 @@ int main(int argc, char** argv) {
     if (argc != 4)
         return 2;
     setProgramFolder(QString::fromLocal8Bit(argv[1]));
+    // Drafts written many times a step, so that kills land in their writes.
+    setDraftTiming({10, 30, true});
     const int steps = std::atoi(argv[3]);
     Driver driver(unsigned(std::atoi(argv[2])));
     for (int n = 0; steps < 0 || n < steps; ++n) {

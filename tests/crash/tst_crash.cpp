@@ -1,6 +1,7 @@
 #include "platform/profilefile.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
+#include "store/notedraft.h"
 #include "testfolder.h"
 #include "ui/main/main.h"
 
@@ -100,6 +101,10 @@ void expectCleanStart(const QString& programFolder) {
     ScriptedPrompts prompts;
     TQuilloryMF window;
     QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
+    // A draft left behind is offered as one, never reported as cut short.
+    window.OfferDraft();
+    for (const ScriptedPrompts::Shown& box : std::as_const(prompts.shown))
+        QVERIFY2(box.kind == QLatin1String("confirm"), qPrintable(box.text));
     // A removal cut short is finished by the start.
     QCOMPARE(QDir(programFolder + "/Notes").entryList({" removing *"}, QDir::Dirs), QStringList());
 }
@@ -118,6 +123,7 @@ void TestCrash::killedAtAnyPoint() {
     std::mt19937 random(7);
     int kills = 0;
     int midStep = 0;
+    int drafts = 0;
     for (int attempt = 0; attempt < 30; ++attempt) {
         const int seed = int(random() % 1000);
         QTemporaryDir killed;
@@ -153,11 +159,20 @@ void TestCrash::killedAtAnyPoint() {
                                            .arg(file.key())));
         }
         expectEveryNoteWhole(killed.path());
+        // A kill while typing leaves no draft or a whole one.
+        const FoundDraft draft = readNoteDraft(killed.path() + "/Quillory.draft");
+        QVERIFY2(draft.kind != FoundDraft::Kind::NotWhole,
+                 qPrintable(QString("seed %1, step %2: %3")
+                                .arg(seed)
+                                .arg(run.lastStarted)
+                                .arg(draft.problem)));
+        drafts += draft.kind == FoundDraft::Kind::Whole ? 1 : 0;
         expectCleanStart(killed.path());
     }
-    qInfo("%d kills, %d of them inside a step", kills, midStep);
+    qInfo("%d kills, %d of them inside a step, %d left a draft", kills, midStep, drafts);
     QVERIFY(kills >= 20);
     QVERIFY(midStep > 0);
+    QVERIFY(drafts > 0);
 }
 
 void TestCrash::fullDisk() {

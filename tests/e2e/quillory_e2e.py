@@ -735,8 +735,13 @@ class Program:
         return self.desktop.log_text(f"quillory-{self.started.index(process) + 1}")
 
     def reset(self, settings):
-        """An empty store and a settings file holding only the given lines."""
+        """An empty store, no draft, and a settings file holding only the given lines."""
         shutil.rmtree(self.path("Notes"), ignore_errors=True)
+        draft = self.path("Quillory.draft")
+        if os.path.isdir(draft):
+            shutil.rmtree(draft)
+        elif os.path.lexists(draft):
+            os.remove(draft)
         self.write("Quillory.ini", "".join(line + "\r\n" for line in settings).encode())
 
     def stop_all(self):

@@ -5,7 +5,10 @@
 #include <QTextDocument>
 
 QString bodyText(const QPlainTextEdit* body) {
-    const QTextDocument* document = body->document();
+    return bodyText(body->document());
+}
+
+QString bodyText(const QTextDocument* document) {
     QString text;
     text.reserve(document->characterCount());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {

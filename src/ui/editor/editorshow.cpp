@@ -2,12 +2,16 @@
 
 #include "platform/buttonenter.h"
 #include "platform/guard.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "platform/stampedfile.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
+#include "store/conflicttitle.h"
 #include "store/helper.h"
 #include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
+#include "ui/editor/draftkeeper.h"
 #include "ui/editor/finddialog.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/main.h"
@@ -16,6 +20,8 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -54,6 +60,7 @@ TForm2::TForm2(TQuilloryMF* mainWindow) : QDialog(mainWindow), m_main(mainWindow
     setSizeGripEnabled(true);
     buildLayout();
     buildMenu();
+    m_draft = std::make_unique<DraftKeeper>(this);
     resize(884, 561);
     FormCreate();
 }
@@ -116,7 +123,11 @@ void TForm2::buildLayout() {
     btn1->setFocusPolicy(Qt::NoFocus);
     btn1->setAutoDefault(false);
     buttonRow->addWidget(btn1);
-    buttonRow->addStretch();
+    draftStatus = new QLabel(pnl2);
+    draftStatus->setTextFormat(Qt::PlainText);
+    // A long reason is cut at the window's edge rather than widening the window.
+    draftStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttonRow->addWidget(draftStatus, 1);
     column->addWidget(pnl2);
 
     setTabOrder(edt1, RichEdit1);
@@ -198,6 +209,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FormShow() {
     EditorOpen = true;
+    m_draft->begin();
     if (PasteOnShow) {
         RichEdit1->insertPlainText(QGuiApplication::clipboard()->text());
         PasteOnShow = false;
@@ -227,39 +239,98 @@ void TForm2::Save() {
     const QString title = singleLine(edt1->text());
     const QString body = bodyText(RichEdit1);
     const QString group = ActiveGroupName();
-    // Another program may have changed the group since the list was read: the note goes into
-    // the list as the file holds it now, so that nothing added there is lost.
-    if (NotesIndexChanged(group))
-        m_main->reloadNotesKeepingView();
+    // Another program may change the group at any time: the note goes into the list as the file
+    // holds it now, so that nothing added there is lost, and again should it change under the
+    // write.
+    m_main->onFreshLists([] { return true; }, [&] { saveInto(group, title, body); });
+    btn1->setText(QStringLiteral("Save"));
+    Modified = false;
+    m_draft->noteStored(title, body);
+}
+
+void TForm2::saveInto(const QString& group, const QString& title, const QString& body) {
+    if (ActiveGroupName() != group)
+        throw Failure(QStringLiteral("The group \"%1\" is no longer listed in \"%2\": another "
+                                     "program changed it while the note was open. The note was "
+                                     "not saved.")
+                          .arg(group, nativePath(rootIndexPath())));
     const int position = notePosition();
     if (position >= 0) {
+        keepOtherBody(group, title);
         // Search results read their titles through Notes.
         changeNotes([&] { Notes.setTitle(position, title); });
-        SaveNoteBody(group, noteId, body);
+        bodyStamp = SaveNoteBody(group, noteId, body, &bodyStamp);
         WriteNotesIndex(group, Notes, &NotesStamp);
         noteTitle = title;
         m_main->FillTListView(!ViewMode);
-    } else {
-        // A new note, or a viewed one that another program removed meanwhile.
-        const QString id = NextNoteId(Notes, group);
-        changeNotes([&] { Notes.append({id, title}); });
-        try {
-            SaveNoteBody(group, id, body);
-            WriteNotesIndex(group, Notes, &NotesStamp);
-        } catch (...) {
-            // The note reached no index: its row must not be written later with other notes.
-            changeNotes([] { Notes.removeLast(); });
-            throw;
-        }
-        // Set before the reload, so that a failed reload cannot make the next save append the
-        // same note once more.
-        noteId = id;
-        noteTitle = title;
-        NewNoteSaved = true;
-        m_main->FillTListView(true);
+        return;
     }
-    btn1->setText(QStringLiteral("Save"));
-    Modified = false;
+    // A new note, or a viewed one that another program removed meanwhile.
+    const QString id = NextNoteId(Notes, group);
+    changeNotes([&] { Notes.append({id, title}); });
+    bool bodyWritten = false;
+    try {
+        bodyStamp = SaveNoteBody(group, id, body);
+        bodyWritten = true;
+        WriteNotesIndex(group, Notes, &NotesStamp);
+    } catch (...) {
+        // The note reached no index: its row must not be written later with other notes, and
+        // its body goes again, so that a later save takes the same id.
+        changeNotes([] { Notes.removeLast(); });
+        if (bodyWritten)
+            QFile::remove(nativePath(noteBodyPath(group, id)));
+        throw;
+    }
+    // Set before the reload, so that a failed reload cannot make the next save append the
+    // same note once more.
+    noteId = id;
+    noteTitle = title;
+    NewNoteSaved = true;
+    m_main->FillTListView(true);
+}
+
+void TForm2::keepOtherBody(const QString& group, const QString& title) {
+    const QString path = nativePath(noteBodyPath(group, noteId));
+    if (isUnchanged(path, bodyStamp))
+        return;
+    const FileStamp now = fileStamp(path);
+    if (!now.exists) {
+        // Removed meanwhile: the typed text takes its place, and nothing else is lost.
+        bodyStamp = now;
+        return;
+    }
+    // Another program replaced the body while it was open here (a sync engine bringing another
+    // computer's version, say): that version becomes a note of its own, listed after this one,
+    // before the typed text takes its place.
+    FileStamp otherStamp;
+    const QByteArray other =
+        readWholeFileStamped(path, otherStamp, QStringLiteral("read the note"));
+    const QString id = NextNoteId(Notes, group);
+    const QString otherTitle =
+        conflictTitle(title, QDateTime::fromMSecsSinceEpoch(otherStamp.modified / 1000000));
+    const QString otherPath = nativePath(noteBodyPath(group, id));
+    writeFileSafely(otherPath, other, FileStamp());
+    changeNotes([&] { Notes.append({id, otherTitle}); });
+    try {
+        NotesStamp = WriteNotesIndex(group, Notes, &NotesStamp);
+    } catch (...) {
+        changeNotes([] { Notes.removeLast(); });
+        QFile::remove(otherPath);
+        throw;
+    }
+    bodyStamp = otherStamp;
+    m_keptBodyTitle = otherTitle;
+}
+
+void TForm2::tellKeptBody() {
+    if (m_keptBodyTitle.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("The text of \"%1\" was changed outside Quillory while it was open here. "
+                       "Both are kept: your text as \"%1\", the other as \"%2\".")
+            .arg(noteTitle, m_keptBodyTitle);
+    m_keptBodyTitle.clear();
+    prompts().inform(this, QStringLiteral("Info"), text);
 }
 
 int TForm2::notePosition() const {
@@ -289,6 +360,7 @@ void TForm2::saveBeforeEnd() {
 
 void TForm2::saveWithReport() {
     guarded(this, [this] { Save(); });
+    tellKeptBody();
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
@@ -299,6 +371,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    m_draft->discard();
     done(QDialog::Accepted);
 }
 
@@ -308,6 +381,7 @@ void TForm2::FormCloseQuery(bool& CanClose) {
     switch (prompts().askYesNoCancel(this, QStringLiteral("Save note before exit?"))) {
     case Prompts::Answer::Yes:
         CanClose = guarded(this, [this] { Save(); });
+        tellKeptBody();
         break;
     case Prompts::Answer::No:
         break;
@@ -318,7 +392,7 @@ void TForm2::FormCloseQuery(bool& CanClose) {
 }
 
 bool TForm2::FormClose() {
-    return guarded(this, [this] {
+    const bool closed = guarded(this, [this] {
         if (AutoSave && (!edt1->text().isEmpty() || !RichEdit1->document()->isEmpty()))
             Save();
         const bool savedBefore = NewNoteSaved;
@@ -332,6 +406,8 @@ bool TForm2::FormClose() {
             throw;
         }
     });
+    tellKeptBody();
+    return closed;
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QDialog>
 
+#include <memory>
+
+class DraftKeeper;
 class FindDialog;
 struct FindRequest;
 class QAction;
@@ -29,12 +34,17 @@ public:
     // AutoSave one with a title or body, otherwise one that is Modified. For an end of the
     // program where no one can answer; throws a Failure as Save() does.
     void saveBeforeEnd();
+    // The draft of the editor's unsaved text.
+    DraftKeeper& draft() { return *m_draft; }
 
     // The row of the note in the editor, as the index lists it: the viewed note, or the new note
     // once saved; an empty id before. Saves find the note by it, wherever a reload has put its
     // row; a row of that id with another title is another program's note.
     QString noteId;
     QString noteTitle;
+    // The body file as it was loaded or last saved here: a save finds by it whether another
+    // program replaced the body meanwhile.
+    FileStamp bodyStamp;
 
     QWidget* pnl1 = nullptr;
     QLabel* lbl1 = nullptr;
@@ -44,6 +54,7 @@ public:
     QPlainTextEdit* RichEdit1 = nullptr; // body
     QWidget* pnl2 = nullptr;
     QPushButton* btn1 = nullptr;    // Save
+    QLabel* draftStatus = nullptr;  // why the unsaved text cannot be kept as a draft
     QMenu* pm1 = nullptr;
     FindDialog* dlgFind1 = nullptr;
 
@@ -88,8 +99,15 @@ private:
     void findAgain(bool down);
     void find(const FindRequest& request);
     void saveWithReport();
+    void saveInto(const QString& group, const QString& title, const QString& body);
+    void keepOtherBody(const QString& group, const QString& title);
+    void tellKeptBody();
     int notePosition() const;
 
     TQuilloryMF* m_main;
     bool m_shown = false;
+    // The title of the note that the last save made of another program's version of the body.
+    QString m_keptBodyTitle;
+    // Destroyed before the controls, whose text it may still need.
+    std::unique_ptr<DraftKeeper> m_draft;
 };

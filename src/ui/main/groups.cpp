@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QTableView>
 
+#include <algorithm>
+
 void TQuilloryMF::FillGroupMenu() {
     Groups = ReadGroupsIndex(&GroupsStamp);
     if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
@@ -56,23 +58,34 @@ void TQuilloryMF::GroupMenuClick(QAction* sender) {
 }
 
 void TQuilloryMF::AddGroup() {
-    if (reloadedAfterOutsideChange())
-        return;
+    // The name is checked against the groups as they are now.
+    followStoreChanges();
     const QString name = trimmedName(
         prompts().askText(this, QStringLiteral("Group+"), QStringLiteral("Enter group name.")));
     if (name.isEmpty())
         return;
-    for (const QString& group : std::as_const(Groups)) {
-        if (folderKey(group) == folderKey(name)) {
-            prompts().inform(this, QStringLiteral("Info"),
-                             QStringLiteral("Group with same name already exists."));
-            return;
-        }
+    const auto taken = [&name] {
+        return std::any_of(Groups.cbegin(), Groups.cend(), [&name](const QString& group) {
+            return folderKey(group) == folderKey(name);
+        });
+    };
+    if (taken()) {
+        prompts().inform(this, QStringLiteral("Info"),
+                         QStringLiteral("Group with same name already exists."));
+        return;
     }
     if (!isPortableFolderName(name)) {
         prompts().inform(this, QStringLiteral("Info"), refusedGroupNameText(name));
         return;
     }
+    if (!onFreshLists([&] { return !taken(); }, [&] { appendGroup(name); }))
+        return;
+    FillGroupMenu();
+    lv1->selectionModel()->clear();
+    FillTListView(true);
+}
+
+void TQuilloryMF::appendGroup(const QString& name) {
     const int previousGroup = ActiveGroup;
     Groups.append(name);
     ActiveGroup = int(Groups.size()) - 1;
@@ -89,14 +102,11 @@ void TQuilloryMF::AddGroup() {
         ActiveGroup = previousGroup;
         throw;
     }
-    FillGroupMenu();
-    lv1->selectionModel()->clear();
-    FillTListView(true);
 }
 
 void TQuilloryMF::RemoveGroup() {
-    if (reloadedAfterOutsideChange())
-        return;
+    // The name is looked for among the groups as they are now.
+    followStoreChanges();
     const QString name = trimmedName(asciiLower(
         prompts().askText(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."))));
     if (name.isEmpty() || name == QLatin1String("default"))
@@ -107,28 +117,38 @@ void TQuilloryMF::RemoveGroup() {
         Groups.cbegin();
     if (found == Groups.size())
         return;
+    const QString removed = Groups[found];
     // Two names of one folder (from two computers, or a hand-edited root index): removing
     // either folder would take the other group's notes too. The merge joins them first.
-    for (const QString& group : std::as_const(Groups)) {
-        if (group != Groups[found] && folderKey(group) == folderKey(Groups[found])) {
-            prompts().inform(this, QStringLiteral("Info"),
-                             QStringLiteral("The groups \"%1\" and \"%2\" are kept in one folder "
-                                            "on many computers, so neither is removed. Quillory "
-                                            "joins them into one group; remove it then.")
-                                 .arg(Groups[found], group));
-            return;
-        }
+    const auto sharesFolder = [&removed](const QString& group) {
+        return group != removed && folderKey(group) == folderKey(removed);
+    };
+    const auto other = std::find_if(Groups.cbegin(), Groups.cend(), sharesFolder);
+    if (other != Groups.cend()) {
+        prompts().inform(this, QStringLiteral("Info"),
+                         QStringLiteral("The groups \"%1\" and \"%2\" are kept in one folder on "
+                                        "many computers, so neither is removed. Quillory joins "
+                                        "them into one group; remove it then.")
+                             .arg(removed, *other));
+        return;
     }
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
-    const QString removed = Groups[found];
-    CheckGroupFolder(removed);
-    GArray remaining = Groups;
-    remaining.removeAt(found);
+    GArray remaining;
     // The root index lets go of the group before its folder goes, so that a crash in between
     // leaves a folder that nothing lists, never a listed group without its notes; the lists
     // change once the root index has.
-    WriteGroupsIndex(remaining, &GroupsStamp);
+    const auto stillAlone = [&] {
+        return Groups.contains(removed) &&
+               std::none_of(Groups.cbegin(), Groups.cend(), sharesFolder);
+    };
+    if (!onFreshLists(stillAlone, [&] {
+            CheckGroupFolder(removed);
+            remaining = Groups;
+            remaining.removeAt(remaining.indexOf(removed));
+            WriteGroupsIndex(remaining, &GroupsStamp);
+        }))
+        return;
     Groups = remaining;
     if (ActiveGroup == Groups.size())
         --ActiveGroup;

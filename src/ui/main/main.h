@@ -12,6 +12,7 @@ class QToolButton;
 class QUrl;
 class ConflictSearch;
 class NoteListModel;
+class SelectedNotes;
 class StoreWatcher;
 class TForm2;
 struct FoundCopies;
@@ -47,6 +48,19 @@ public:
     // Reloads the active group's notes; a search runs again over them and the selection stays
     // on the same notes.
     void reloadNotesKeepingView();
+    // For a command that changes the store: reloads the root index and the active group's
+    // index when another program changed them. When what the user chose is no longer all
+    // there then (stillChosen), tells the user and returns false: the command does nothing,
+    // and the user repeats it on what the list now shows.
+    bool stillChosenAfterReload(const std::function<bool()>& stillChosen);
+    // Runs a command's work on the lists as the disk holds them: another program may change an
+    // index at any time, a sync engine every few hundred milliseconds. As long as what the user
+    // chose is still there, the work runs on the reloaded lists, and runs again when an index
+    // changes under its write (FileChanged); it must then have changed nothing. Returns whether
+    // the work was done.
+    bool onFreshLists(const std::function<bool()>& stillChosen, const std::function<void()>& work);
+    // Whether the list still selects the chosen notes, and nothing else, after a reload.
+    std::function<bool()> selectionStays(const SelectedNotes& chosen) const;
 
     // Groups.
     // Reloads Groups from the root index and rebuilds the Groups drop-down and the status line.
@@ -60,6 +74,9 @@ public:
     void AddNotes();
     // Opens the editor on the selected note when exactly one row is selected.
     void ViewNote();
+    // Offers the text of an editor that the program's last run left unsaved (its draft), once
+    // the window is on screen at start-up.
+    void OfferDraft();
     // Deletes the selected notes after asking once.
     void DeleteNote();
     // Moves the selected notes into the group whose position the entry carries as its data.
@@ -138,10 +155,6 @@ private:
     // Runs a command through the error guard. A command that found an index changed by
     // another program when it came to write it ends with the list reloaded and the user told.
     void runCommand(const std::function<void()>& body);
-    // For a command that changes the store: when another program changed the root index or
-    // the active group's index, reloads them, tells the user and returns true; the command
-    // then does nothing, and the user repeats it on what the list now shows.
-    bool reloadedAfterOutsideChange();
     void tellReloaded(StoreChange change);
     // The watcher's news, taken when no command runs.
     void storeChanged();
@@ -167,6 +180,11 @@ private:
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
+    // The positions in Notes of the selected notes, top row first; sets CurrentNumber to each
+    // one's display number on the way.
+    QList<int> selectedPositions();
+    void deleteSelectedNotes();
+    void appendGroup(const QString& name);
     void runEditor(TForm2& editor);
 
     bool m_shown = false;

@@ -25,68 +25,53 @@
 #include <algorithm>
 
 namespace {
-// Which rows a delete or a move took, for the bookkeeping after its loop.
-struct Processed {
-    QList<int> notePositions;  // in Notes, before the command
-    QList<int> shownPositions; // in ShownNotes
-
-    void add(int number, int position) {
-        notePositions.append(position);
-        shownPositions.append(number - 1);
-    }
-
-    // Drops the processed notes whose positions in Notes are given.
-    void drop(const QList<int>& positions) {
-        for (int position : positions) {
-            const qsizetype at = notePositions.indexOf(position);
-            notePositions.removeAt(at);
-            shownPositions.removeAt(at);
-        }
-    }
-};
-
-// Notes and the rows the list is to show next, once the processed notes are taken out: the
-// search-result rows left, pointed at their notes' new positions, or the notes themselves.
+// Notes and the rows the list is to show next, once some notes are taken out: the search-result
+// rows left, pointed at their notes' new positions, or the notes themselves.
 struct Remaining {
     NArray notes;
     NArray shown;
 };
 
-Remaining withoutProcessed(const Processed& processed) {
+// What is left when the notes at the given positions of Notes are taken out.
+Remaining without(const QList<int>& positions) {
     Remaining remaining{Notes, ShownNotes};
-    removeRows(remaining.notes, processed.notePositions);
+    removeRows(remaining.notes, positions);
     if (!SearchActive) {
         remaining.shown = remaining.notes;
         return remaining;
     }
-    removeRows(remaining.shown, processed.shownPositions);
-    repointResults(remaining.shown, processed.notePositions);
+    QList<int> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    QList<int> shownRows;
+    for (qsizetype row = 0; row < ShownNotes.size(); ++row) {
+        if (std::binary_search(sorted.cbegin(), sorted.cend(), ShownNotes.position(row)))
+            shownRows.append(int(row));
+    }
+    removeRows(remaining.shown, shownRows);
+    repointResults(remaining.shown, positions);
     return remaining;
 }
 
 // A note that a delete or a move could not finish, and why.
 struct Unfinished {
-    int position; // in Notes, before the command
+    QString id;
+    QString title;
     QString reason;
 };
+
+Unfinished unfinishedAt(int position, const QString& reason) {
+    return {Notes.id(position).toString(), Notes.title(position).toString(), reason};
+}
 
 // One message for every note a command could not finish.
 QString unfinishedText(const QString& what, const QList<Unfinished>& unfinished) {
     constexpr qsizetype kNamed = 10;
     QString text = QStringLiteral("%1 %2 note(s):").arg(what).arg(unfinished.size());
     for (qsizetype i = 0; i < std::min(kNamed, unfinished.size()); ++i)
-        text += QStringLiteral("\n\"%1\": %2")
-                    .arg(Notes.title(unfinished[i].position).toString(), unfinished[i].reason);
+        text += QStringLiteral("\n\"%1\": %2").arg(unfinished[i].title, unfinished[i].reason);
     if (unfinished.size() > kNamed)
         text += QStringLiteral("\n... and %1 more.").arg(unfinished.size() - kNamed);
     return text;
-}
-
-QList<int> positionsOf(const QList<Unfinished>& unfinished) {
-    QList<int> positions;
-    for (const Unfinished& note : unfinished)
-        positions.append(note.position);
-    return positions;
 }
 
 SelectedNotes notesAt(const QList<int>& positions) {
@@ -94,6 +79,79 @@ SelectedNotes notesAt(const QList<int>& positions) {
     for (int position : positions)
         notes.add(position);
     return notes;
+}
+
+// Lists what a delete or a move left, with the notes it could not finish selected, and names
+// those in one message.
+void showWhatIsLeft(TQuilloryMF& window, const Remaining& remaining,
+                    const QList<Unfinished>& unfinished, const QString& what) {
+    SelectedNotes stillSelected;
+    for (const Unfinished& note : unfinished)
+        stillSelected.add(note.id, note.title);
+    Notes = remaining.notes;
+    ShownNotes = remaining.shown;
+    window.lv1->selectionModel()->clear();
+    window.FillTListView(false);
+    selectNotes(window.lv1, stillSelected);
+    if (!unfinished.isEmpty())
+        prompts().showError(&window, unfinishedText(what, unfinished));
+}
+
+void removeFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        QFile::remove(path);
+}
+
+// Copies the bodies of the notes at the positions of Notes into the target group and lists
+// them at the end of its index, in that order. Gives the notes copied; the others go to
+// failed. Throws FileChanged, with every copy gone again, when another program changed the
+// target's index meanwhile.
+SelectedNotes copyToGroup(const QList<int>& positions, const QString& target, LongWork& work,
+                          QList<Unfinished>& failed) {
+    const QString source = ActiveGroupName();
+    FileStamp targetStamp;
+    NArray targetNotes = ReadNotesIndex(target, &targetStamp);
+
+    // Every source path is formed first: an id that cannot be a file name stops the command
+    // before any file has been copied.
+    QStringList sourcePaths;
+    for (int position : positions)
+        sourcePaths.append(noteBodyPath(source, Notes.id(position).toString()));
+
+    work.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), positions.size());
+    QList<int> copied;
+    failed.clear();
+    QStringList copies;
+    quint64 largest = largestNoteId(targetNotes);
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const int position = positions[i];
+        const QString id = NextNoteId(targetNotes, target, largest);
+        QString reason;
+        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false, &reason)) {
+            targetNotes.append(id, Notes.title(position));
+            largest = id.toULongLong();
+            copied.append(position);
+            copies.append(nativePath(noteBodyPath(target, id)));
+        } else {
+            failed.append(unfinishedAt(position, reason));
+        }
+        work.tick();
+    }
+    try {
+        if (!copies.isEmpty())
+            syncFileSystem(nativePath(groupFolderPath(target)));
+        WriteNotesIndex(target, targetNotes, &targetStamp);
+    } catch (const FileChanged&) {
+        removeFiles(copies);
+        throw;
+    } catch (...) {
+        // Copies that no index lists go again; a write that failed only after it replaced the
+        // file (its folder's sync) lists them.
+        if (fileStamp(nativePath(groupIndexPath(target))) == targetStamp)
+            removeFiles(copies);
+        throw;
+    }
+    return notesAt(copied);
 }
 
 // Reading a body and laying it out in the editor takes about half a second per 8 MB of short
@@ -114,6 +172,16 @@ QList<int> TQuilloryMF::selectedRowsTopFirst() const {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+QList<int> TQuilloryMF::selectedPositions() {
+    QList<int> positions;
+    const int count = int(ShownNotes.size());
+    for (int row : selectedRowsTopFirst()) {
+        CurrentNumber = count - row;
+        positions.append(NotePosition(CurrentNumber));
+    }
+    return positions;
 }
 
 void TQuilloryMF::runEditor(TForm2& editor) {
@@ -147,133 +215,90 @@ void TQuilloryMF::ViewNote() {
     LongWork opening(this, QStringLiteral("Opening note"));
     if (isLargeBody(ActiveGroupName(), note[0]))
         opening.showWaitCursor();
-    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0]));
+    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0], &editor.bodyStamp));
     opening.finish();
     runEditor(editor);
 }
 
 void TQuilloryMF::DeleteNote() {
-    const QList<int> rows = selectedRowsTopFirst();
-    if (rows.isEmpty() || reloadedAfterOutsideChange())
+    if (!lv1->selectionModel()->hasSelection())
+        return;
+    const auto stillChosen = selectionStays(selectedNotes(lv1));
+    if (!stillChosenAfterReload(stillChosen))
         return;
     if (!prompts().confirm(this,
                            QStringLiteral("Do you Really want to \n delete selected note(s)?")))
         return;
+    onFreshLists(stillChosen, [this] { deleteSelectedNotes(); });
+}
+
+void TQuilloryMF::deleteSelectedNotes() {
     const QString group = ActiveGroupName();
-    const int count = int(ShownNotes.size());
     LongWork work(this, QStringLiteral("Deleting notes"));
-    Processed processed;
-    for (int row : rows) {
-        CurrentNumber = count - row;
-        const int position = NotePosition(CurrentNumber);
-        // An id that cannot be a file name stops the command before anything is written.
+    QList<int> processed = selectedPositions();
+    // An id that cannot be a file name stops the command before anything is written.
+    for (int position : std::as_const(processed))
         noteBodyPath(group, Notes.id(position).toString());
-        processed.add(CurrentNumber, position);
-    }
-    Remaining remaining = withoutProcessed(processed);
+    Remaining remaining = without(processed);
     // The index lets go of the notes before their files go, so that a crash in between leaves
     // files that nothing lists, never a listed note without its body. Notes changes only once
     // the index has: after a failed write the list still matches Notes and the disk.
     NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
     QList<Unfinished> kept;
-    const QList<int> unlisted = unlistedIn(remaining.notes, processed.notePositions);
+    const QList<int> unlisted = unlistedIn(remaining.notes, processed);
     work.stage(QStringLiteral("Deleting notes"), unlisted.size());
     for (int position : unlisted) {
         QString reason;
-        if (!DeleteNoteBody(group, Notes.id(position).toString(), &reason))
-            kept.append({position, reason});
+        if (!DeleteNoteBody(group, Notes.id(position).toString(), &reason)) {
+            kept.append(unfinishedAt(position, reason));
+            processed.removeOne(position);
+        }
         work.tick();
     }
     // A note whose body could not go stays listed, and stays selected.
     if (!kept.isEmpty()) {
-        processed.drop(positionsOf(kept));
-        remaining = withoutProcessed(processed);
+        remaining = without(processed);
         NotesStamp = WriteNotesIndex(group, remaining.notes, &NotesStamp);
     }
     work.finish();
-    const SelectedNotes stillSelected = notesAt(positionsOf(kept));
-    const QString report = unfinishedText(QStringLiteral("Could not delete"), kept);
-    Notes = remaining.notes;
-    ShownNotes = remaining.shown;
-    lv1->selectionModel()->clear();
-    FillTListView(false);
-    selectNotes(lv1, stillSelected);
-    if (!kept.isEmpty())
-        prompts().showError(this, report);
+    showWhatIsLeft(*this, remaining, kept, QStringLiteral("Could not delete"));
 }
 
 void TQuilloryMF::MoveToGroupClick(QAction* sender) {
-    if (reloadedAfterOutsideChange())
-        return;
-    const QString source = ActiveGroupName();
     const QString target = Groups.value(sender->data().toInt());
-    FileStamp targetStamp;
-    NArray targetNotes = ReadNotesIndex(target, &targetStamp);
-    const QList<int> rows = selectedRowsTopFirst();
-    const int count = int(ShownNotes.size());
-
-    // Every source path is formed first: an id that cannot be a file name stops the command
-    // before any file has been copied.
-    QStringList sourcePaths;
-    for (int row : rows)
-        sourcePaths.append(noteBodyPath(source, Notes.id(NotePosition(count - row)).toString()));
-
+    const auto notesStay = selectionStays(selectedNotes(lv1));
+    const auto stillChosen = [&] {
+        return Groups.contains(target) && target != ActiveGroupName() && notesStay();
+    };
     LongWork work(this, QStringLiteral("Moving notes"));
-    work.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), rows.size());
-    Processed processed;
     QList<Unfinished> unfinished;
-    QStringList copies;
-    quint64 largest = largestNoteId(targetNotes);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        CurrentNumber = count - rows[i];
-        const int position = NotePosition(CurrentNumber);
-        const QString id = NextNoteId(targetNotes, target, largest);
-        QString reason;
-        if (CopyNoteFile(sourcePaths[i], noteBodyPath(target, id), false, &reason)) {
-            targetNotes.append(id, Notes.title(position));
-            largest = id.toULongLong();
-            processed.add(CurrentNumber, position);
-            copies.append(nativePath(noteBodyPath(target, id)));
-        } else {
-            unfinished.append({position, reason});
-        }
-        work.tick();
-    }
-    const Remaining remaining = withoutProcessed(processed);
-    // The copies are listed in the target before the source lets go of the notes, and the
-    // sources are deleted last: a crash at any point leaves every note listed with its body.
-    try {
-        if (!copies.isEmpty())
-            syncFileSystem(nativePath(groupFolderPath(target)));
-        WriteNotesIndex(target, targetNotes, &targetStamp);
-    } catch (...) {
-        // Copies that no index lists go again; a write that failed only after it replaced the
-        // file (its folder's sync) lists them.
-        if (fileStamp(nativePath(groupIndexPath(target))) == targetStamp) {
-            for (const QString& copy : std::as_const(copies))
-                QFile::remove(copy);
-        }
-        throw;
-    }
-    NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
-    const QList<int> moved = unlistedIn(remaining.notes, processed.notePositions);
-    work.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source), moved.size());
-    for (int position : moved) {
+    SelectedNotes moved;
+    if (!onFreshLists(stillChosen,
+                      [&] { moved = copyToGroup(selectedPositions(), target, work, unfinished); }))
+        return;
+    // The copies are listed in the target. The source lets go of them as its index is now,
+    // whatever another program changed in it meanwhile, and their bodies are deleted last: a
+    // crash at any point leaves every note listed with its body.
+    const QString source = ActiveGroupName();
+    QList<int> processed;
+    Remaining remaining;
+    if (!onFreshLists([&] { return ActiveGroupName() == source; },
+                      [&] {
+                          processed = moved.positions();
+                          remaining = without(processed);
+                          NotesStamp = WriteNotesIndex(source, remaining.notes, &NotesStamp);
+                      }))
+        return;
+    const QList<int> sources = unlistedIn(remaining.notes, processed);
+    work.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source), sources.size());
+    for (int position : sources) {
         QString reason;
         if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
-            unfinished.append({position, QStringLiteral("moved, but %1").arg(reason)});
+            unfinished.append(unfinishedAt(position, QStringLiteral("moved, but %1").arg(reason)));
         work.tick();
     }
     work.finish();
-    const SelectedNotes notMoved = notesAt(positionsOf(unfinished));
-    const QString report = unfinishedText(QStringLiteral("Could not move"), unfinished);
-    Notes = remaining.notes;
-    ShownNotes = remaining.shown;
-    lv1->selectionModel()->clear();
-    FillTListView(false);
-    selectNotes(lv1, notMoved);
-    if (!unfinished.isEmpty())
-        prompts().showError(this, report);
+    showWhatIsLeft(*this, remaining, unfinished, QStringLiteral("Could not move"));
 }
 
 void TQuilloryMF::pm3Popup() {

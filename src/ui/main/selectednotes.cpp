@@ -47,6 +47,55 @@ void SelectedNotes::add(int position) {
         m_notes.append(noteAt(position));
 }
 
+void SelectedNotes::add(const QString& id, const QString& title) {
+    m_notes.append({-1, id, title});
+}
+
+bool SelectedNotes::sameNotes(const SelectedNotes& other) const {
+    const auto keys = [](const QList<Note>& notes) {
+        QStringList all;
+        for (const Note& note : notes)
+            all.append(key(note.id, note.title));
+        all.sort();
+        return all;
+    };
+    return keys(m_notes) == keys(other.m_notes);
+}
+
+QList<int> SelectedNotes::positions() const {
+    QList<const Note*> notes;
+    for (const Note& note : m_notes)
+        notes.append(&note);
+    QList<int> listed = positionsOf(notes);
+    listed.removeAll(-1);
+    return listed;
+}
+
+QList<int> SelectedNotes::positionsOf(const QList<const Note*>& notes) {
+    QList<int> positions(notes.size(), -1);
+    // The current note is most often one of the selected notes as well.
+    QHash<QString, QList<qsizetype>> moved;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Note& note = *notes[i];
+        const int position = note.position;
+        if (position >= 0 && position < Notes.size() && Notes.id(position) == note.id &&
+            Notes.title(position) == note.title)
+            positions[i] = position;
+        else
+            moved[key(note.id, note.title)].append(i);
+    }
+    for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
+        const auto found =
+            moved.constFind(key(Notes.id(position).toString(), Notes.title(position).toString()));
+        if (found != moved.cend()) {
+            for (qsizetype i : found.value())
+                positions[i] = position;
+            moved.erase(found);
+        }
+    }
+    return positions;
+}
+
 SelectedNotes selectedNotes(const QTableView* list) {
     // The rows are numbered as the list shows them, which is not always ShownNotes' count: a
     // saved new note is appended to Notes, which ShownNotes shares, before the reload counts
@@ -69,33 +118,12 @@ SelectedNotes selectedNotes(const QTableView* list) {
 }
 
 void selectNotes(QTableView* list, const SelectedNotes& notes) {
-    // Where each note stands in Notes now: where it stood, unless Notes changed under it.
     QList<const SelectedNotes::Note*> wanted;
     for (const SelectedNotes::Note& note : notes.m_notes)
         wanted.append(&note);
     if (notes.m_current.position >= 0)
         wanted.append(&notes.m_current);
-    QList<int> positions(wanted.size(), -1);
-    // The current note is most often one of the selected notes as well.
-    QHash<QString, QList<qsizetype>> moved;
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const SelectedNotes::Note& note = *wanted[i];
-        const int position = note.position;
-        if (position < Notes.size() && Notes.id(position) == note.id &&
-            Notes.title(position) == note.title)
-            positions[i] = position;
-        else
-            moved[key(note.id, note.title)].append(i);
-    }
-    for (int position = 0; !moved.isEmpty() && position < Notes.size(); ++position) {
-        const auto found =
-            moved.constFind(key(Notes.id(position).toString(), Notes.title(position).toString()));
-        if (found != moved.cend()) {
-            for (qsizetype i : found.value())
-                positions[i] = position;
-            moved.erase(found);
-        }
-    }
+    const QList<int> positions = SelectedNotes::positionsOf(wanted);
 
     QItemSelectionModel* selectionModel = list->selectionModel();
     const QAbstractItemModel* model = list->model();

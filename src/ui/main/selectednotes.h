@@ -13,6 +13,13 @@ class SelectedNotes {
 public:
     // Adds the note at a position of Notes.
     void add(int position);
+    // Adds a note by its id and title, wherever it is listed.
+    void add(const QString& id, const QString& title);
+
+    // Whether both hold the same notes, in any order.
+    bool sameNotes(const SelectedNotes& other) const;
+    // Where the notes are listed in Notes now; a note no longer listed has none.
+    QList<int> positions() const;
 
 private:
     struct Note {
@@ -21,6 +28,9 @@ private:
         QString title;
     };
     static Note noteAt(int position);
+    // Where each note is listed in Notes now, or -1: where it stood, unless Notes changed under
+    // it, else the first row of its id and title.
+    static QList<int> positionsOf(const QList<const Note*>& notes);
 
     QList<Note> m_notes;
     Note m_current;

@@ -56,7 +56,7 @@ void TQuilloryMF::runCommand(const std::function<void()>& body) {
     guarded(this, [&] {
         try {
             body();
-        } catch (const IndexChanged& changed) {
+        } catch (const FileChanged& changed) {
             const StoreChange change = followStoreChanges();
             if (change == StoreChange::None)
                 prompts().inform(this, QStringLiteral("Info"),
@@ -68,12 +68,34 @@ void TQuilloryMF::runCommand(const std::function<void()>& body) {
     });
 }
 
-bool TQuilloryMF::reloadedAfterOutsideChange() {
+bool TQuilloryMF::stillChosenAfterReload(const std::function<bool()>& stillChosen) {
     const StoreChange change = followStoreChanges();
-    if (change == StoreChange::None)
-        return false;
+    if (change == StoreChange::None || stillChosen())
+        return true;
     tellReloaded(change);
-    return true;
+    return false;
+}
+
+bool TQuilloryMF::onFreshLists(const std::function<bool()>& stillChosen,
+                               const std::function<void()>& work) {
+    // How many times the work runs again on fresh lists while another program keeps changing
+    // an index under it, before the command gives up and says so.
+    constexpr int kAttempts = 10;
+    for (int attempt = 1;; ++attempt) {
+        if (!stillChosenAfterReload(stillChosen))
+            return false;
+        try {
+            work();
+            return true;
+        } catch (const FileChanged&) {
+            if (attempt == kAttempts)
+                throw;
+        }
+    }
+}
+
+std::function<bool()> TQuilloryMF::selectionStays(const SelectedNotes& chosen) const {
+    return [this, chosen] { return selectedNotes(lv1).sameNotes(chosen); };
 }
 
 void TQuilloryMF::tellReloaded(StoreChange change) {

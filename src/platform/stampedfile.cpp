@@ -1,0 +1,60 @@
+#include "platform/stampedfile.h"
+
+#include "platform/contentdigest.h"
+
+#include <optional>
+
+FileStamp readInPiecesStamped(const QString& path, qsizetype pieceSize,
+                              const std::function<void(QByteArrayView piece)>& onPiece) {
+    FileStamp stamp = fileStamp(path);
+    if (!timesMayMissChanges(path, stamp)) {
+        readFileInPieces(path, pieceSize, onPiece);
+        return stamp;
+    }
+    ContentDigest digest;
+    readFileInPieces(path, pieceSize, [&](QByteArrayView piece) {
+        digest.add(piece);
+        onPiece(piece);
+    });
+    stamp.digest = digest.value();
+    return stamp;
+}
+
+QByteArray readWholeFileStamped(const QString& path, FileStamp& stamp, const QString& action) {
+    stamp = fileStamp(path);
+    QByteArray bytes = readWholeFile(path, action);
+    if (timesMayMissChanges(path, stamp)) {
+        ContentDigest digest;
+        digest.add(bytes);
+        stamp.digest = digest.value();
+    }
+    return bytes;
+}
+
+FileStamp writeFileStamped(const QString& path,
+                           const std::function<void(const PutBytes& put)>& produce,
+                           const FileStamp* expected) {
+    // A file just written has the time of now: where the times are coarse, a change within the
+    // same tick would not show in its stamp.
+    std::optional<ContentDigest> digest;
+    if (hasCoarseTimes(path))
+        digest.emplace();
+    const auto produceDigested = [&](const PutBytes& put) {
+        if (!digest) {
+            produce(put);
+            return;
+        }
+        produce([&](QByteArrayView piece) {
+            digest->add(piece);
+            put(piece);
+        });
+    };
+    if (expected)
+        writeFileSafely(path, produceDigested, *expected);
+    else
+        writeFileSafely(path, produceDigested);
+    FileStamp stamp = fileStamp(path);
+    if (digest)
+        stamp.digest = digest->value();
+    return stamp;
+}

@@ -1,0 +1,130 @@
+#include "ui/main/main.h"
+
+#include "platform/guard.h"
+#include "platform/prompts.h"
+#include "store/conflicttitle.h"
+#include "store/helper.h"
+#include "store/notedraft.h"
+#include "ui/editor/bodytext.h"
+#include "ui/editor/draftkeeper.h"
+#include "ui/main/selectednotes.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableView>
+#include <QTextDocument>
+
+#include <optional>
+
+namespace {
+// Where the draft's text goes when it is restored.
+struct Restore {
+    bool toNote = false; // onto the note it was typed into, else into a new note
+    QString title;
+};
+
+// The note a draft was typed into as it is stored now: its title and body as the editor would
+// hold them.
+struct StoredNote {
+    QString title;
+    QString body;
+};
+
+int positionOf(const NArray& notes, const QString& id) {
+    for (int position = int(notes.size()) - 1; position >= 0; --position) {
+        if (notes.id(position) == id)
+            return position;
+    }
+    return -1;
+}
+
+// A body as the editor's text control holds it once loaded: some characters become line
+// breaks there, and the draft compares what the editor held.
+QString asEditorHolds(const QString& body) {
+    QTextDocument document;
+    document.setPlainText(body);
+    return bodyText(&document);
+}
+
+std::optional<StoredNote> storedNote(const NoteDraft& draft) {
+    const int group = int(Groups.indexOf(draft.group));
+    if (draft.noteId.isEmpty() || group < 0)
+        return std::nullopt;
+    const NArray notes = group == ActiveGroup ? Notes : ReadNotesIndex(draft.group);
+    const int position = positionOf(notes, draft.noteId);
+    if (position < 0)
+        return std::nullopt;
+    return StoredNote{notes.title(position).toString(),
+                      asEditorHolds(LoadNoteBody(draft.group, draft.noteId))};
+}
+
+// The note by its title, or by the first line of its text when it has none; a long one cut.
+QString shownName(const NoteDraft& draft) {
+    constexpr qsizetype kLongest = 60;
+    QString name = draft.title;
+    if (name.isEmpty())
+        name = draft.storedTitle;
+    if (name.isEmpty())
+        name = draft.body.section(QLatin1Char('\n'), 0, 0);
+    return name.size() > kLongest ? name.left(kLongest) + QChar(0x2026) : name;
+}
+
+QString editedAt(const QDateTime& edited) {
+    const QDateTime local = edited.toLocalTime();
+    return local.toString(local.date() == QDate::currentDate()
+                              ? QStringLiteral("HH:mm")
+                              : QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+} // namespace
+
+void TQuilloryMF::OfferDraft() {
+    guarded(this, [this] {
+        const QString path = noteDraftPath();
+        const FoundDraft found = readNoteDraft(path);
+        if (found.kind == FoundDraft::Kind::None)
+            return;
+        if (found.kind == FoundDraft::Kind::NotWhole) {
+            prompts().inform(this, QStringLiteral("Info"),
+                             errorBoxText(found.problem) +
+                                 QStringLiteral(" It is not offered as a draft and is left as "
+                                                "it is."));
+            return;
+        }
+        const NoteDraft& draft = found.draft;
+        const std::optional<StoredNote> stored = storedNote(draft);
+        // Saved after all: the program ended before it had deleted the draft.
+        if (stored && stored->title == draft.title && stored->body == draft.body) {
+            removeNoteDraft(path);
+            return;
+        }
+        const QString question =
+            QStringLiteral("Quillory ended before the note \"%1\" was saved (edited %2). "
+                           "Restore the text?")
+                .arg(shownName(draft), editedAt(draft.edited));
+        if (!prompts().confirmYesByDefault(this, question)) {
+            removeNoteDraft(path);
+            return;
+        }
+        Restore restore{false, draft.title};
+        if (stored) {
+            // Changed by another program since the draft began: that change stays as it is.
+            restore.toNote = stored->title == draft.storedTitle &&
+                             textDigest(stored->body) == draft.storedBodyDigest;
+            if (!restore.toNote)
+                restore.title = conflictTitle(draft.title, draft.edited.toLocalTime());
+        }
+        const int group = int(Groups.indexOf(draft.group));
+        if (group >= 0 && group != ActiveGroup)
+            GroupMenuClick(pm1->actions().at(group));
+        const RestoreInNextEditor restored(restore.title, draft.body);
+        const int position = restore.toNote ? positionOf(Notes, draft.noteId) : -1;
+        if (position < 0) {
+            AddNotes();
+            return;
+        }
+        SelectedNotes note;
+        note.add(position);
+        selectNotes(lv1, note);
+        ViewNote();
+    });
+}

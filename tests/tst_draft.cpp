@@ -1,0 +1,432 @@
+#include "editorrun.h"
+#include "scriptedprompts.h"
+#include "store/conflicttitle.h"
+#include "store/helper.h"
+#include "store/notedraft.h"
+#include "testfolder.h"
+#include "ui/editor/bodytext.h"
+#include "ui/editor/draftkeeper.h"
+#include "windowhelpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QByteArray kMark = "\xEF\xBB\xBF";
+// Short enough for a test to wait for, far enough apart to tell the two timers.
+const DraftTiming kQuick{100, 400, true};
+
+NoteDraft sampleDraft(const QString& title, const QString& body) {
+    NoteDraft draft;
+    draft.group = "Default";
+    draft.noteId = "1";
+    draft.storedTitle = "stored";
+    draft.storedBodyDigest = textDigest("stored body");
+    draft.title = title;
+    draft.body = body;
+    draft.edited = QDateTime(QDate(2025, 3, 1), QTime(12, 34), Qt::UTC);
+    return draft;
+}
+
+QByteArray draftBytes(const NoteDraft& draft) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quillory.draft");
+    writeNoteDraft(path, draft);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+bool draftHolds(const QString& title, const QString& body) {
+    const FoundDraft found = readNoteDraft(noteDraftPath());
+    return found.kind == FoundDraft::Kind::Whole && found.draft.title == title &&
+           found.draft.body == body;
+}
+
+bool noDraft() {
+    return readNoteDraft(noteDraftPath()).kind == FoundDraft::Kind::None;
+}
+
+void type(QWidget* widget, const QString& text) {
+    QTest::keyClicks(widget, text);
+}
+
+// A group holding the note "stored" with the body "stored body", opened as View opens it.
+void inStoredNote(const std::function<void(TForm2&, ScriptedPrompts&)>& steps) {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:stored\r\n");
+    folder.write("Notes/Default/1", kMark + "stored body");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0});
+    const EditorRun run =
+        runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) { steps(editor, prompts); });
+    QVERIFY(run.opened && !run.stayedOpen);
+}
+} // namespace
+
+class TestDraft : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setDraftTiming(kQuick); }
+    void cleanup() { setDraftTiming({}); }
+
+    void keepsEveryText_data();
+    void keepsEveryText();
+    void notWholeIsNeverADraft_data();
+    void notWholeIsNeverADraft();
+
+    void writtenAfterTypingStops();
+    void writtenWhileTypingGoesOn();
+    void goneWhenTextIsStoredAgain_data();
+    void goneWhenTextIsStoredAgain();
+    void closingDeletesIt_data();
+    void closingDeletesIt();
+    void editorEndingWithoutCloseKeepsIt();
+    void failedWriteIsSaidOnceInTheStatus();
+
+    void offeredAtStart_data();
+    void offeredAtStart();
+    void savedDraftIsDroppedQuietly();
+    void notWholeDraftIsLeft();
+};
+
+void TestDraft::keepsEveryText_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("NUL, no-break space, line separator")
+        << QString::fromUtf16(u"a\0b", 3) << QString::fromUtf16(u"x\u00A0y\u2028z\n\0end", 10);
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) << QString(QChar(0xDFFF)) + "tail";
+    QTest::newRow("40,000-character title") << QString(40000, QChar(0x00E9)) << "body";
+    QTest::newRow("line breaks of every kind") << "t" << QString::fromUtf16(u"\r\n\r\u2029\n");
+}
+
+void TestDraft::keepsEveryText() {
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    TestFolder folder;
+    NoteDraft draft = sampleDraft(title, body);
+    draft.noteId.clear();
+    writeNoteDraft(noteDraftPath(), draft);
+    const FoundDraft found = readNoteDraft(noteDraftPath());
+    QCOMPARE(int(found.kind), int(FoundDraft::Kind::Whole));
+    QVERIFY(found.draft == draft);
+}
+
+void TestDraft::notWholeIsNeverADraft_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    const QByteArray whole = draftBytes(sampleDraft("title", "body"));
+    QTest::newRow("empty file") << QByteArray() << "not a draft of Quillory";
+    QTest::newRow("a note body") << kMark + "title\r\nbody"
+                                 << "not a draft of Quillory";
+    QTest::newRow("converted line ends")
+        << QByteArray(whole).replace("\r\n", "\n") << "not a draft of Quillory";
+    for (qsizetype cut : {qsizetype(25), whole.size() / 2, whole.size() - 1})
+        QTest::addRow("cut to %lld bytes", qlonglong(cut)) << whole.left(cut) << "cut short";
+    for (qsizetype at : {qsizetype(30), whole.size() / 2, whole.size() - 1}) {
+        QByteArray flipped = whole;
+        flipped[at] = char(flipped[at] ^ 0x20);
+        QTest::addRow("byte %lld changed", qlonglong(at)) << flipped << "damaged";
+    }
+}
+
+void TestDraft::notWholeIsNeverADraft() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    TestFolder folder;
+    folder.write("Quillory.draft", bytes);
+    const FoundDraft found = readNoteDraft(noteDraftPath());
+    QCOMPARE(int(found.kind), int(FoundDraft::Kind::NotWhole));
+    QVERIFY2(found.problem.contains(problem) && found.problem.contains(noteDraftPath()),
+             qPrintable(found.problem));
+}
+
+void TestDraft::writtenAfterTypingStops() {
+    inStoredNote([](TForm2& editor, ScriptedPrompts& prompts) {
+        QVERIFY(noDraft());
+        type(editor.RichEdit1, "!");
+        QVERIFY(noDraft());
+        QVERIFY(QTest::qWaitFor([] { return draftHolds("stored", "!stored body"); }));
+        const NoteDraft draft = readNoteDraft(noteDraftPath()).draft;
+        QCOMPARE(draft.group, QString("Default"));
+        QCOMPARE(draft.noteId, QString("1"));
+        QCOMPARE(draft.storedTitle, QString("stored"));
+        QCOMPARE(draft.storedBodyDigest, textDigest("stored body"));
+        QVERIFY(qAbs(draft.edited.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+        prompts.answers = {Prompts::Answer::No};
+        editor.close();
+    });
+}
+
+void TestDraft::writtenWhileTypingGoesOn() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  // A key every 50 ms never lets the 100 ms after typing pass; the 400 ms while
+                  // typing goes on do.
+                  QElapsedTimer typing;
+                  typing.start();
+                  while (noDraft() && typing.elapsed() < 2000) {
+                      type(editor.RichEdit1, "x");
+                      QTest::qWait(50);
+                  }
+                  QVERIFY(!noDraft());
+                  QVERIFY(typing.elapsed() >= 350);
+                  prompts.answers = {Prompts::Answer::No};
+                  editor.close();
+              });
+}
+
+void TestDraft::goneWhenTextIsStoredAgain_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("typed back") << false;
+    QTest::newRow("saved") << true;
+}
+
+void TestDraft::goneWhenTextIsStoredAgain() {
+    QFETCH(bool, save);
+    inStoredNote([save](TForm2& editor, ScriptedPrompts& prompts) {
+        editor.edt1->end(false);
+        type(editor.edt1, "2");
+        QVERIFY(QTest::qWaitFor([] { return draftHolds("stored2", "stored body"); }));
+        if (save)
+            QTest::keyClick(editor.edt1, Qt::Key_S, Qt::ControlModifier);
+        else
+            QTest::keyClick(editor.edt1, Qt::Key_Backspace);
+        QVERIFY(QTest::qWaitFor(noDraft));
+        // After a save the stored note is the saved one.
+        type(editor.edt1, "3");
+        QVERIFY(QTest::qWaitFor([&] {
+            const FoundDraft found = readNoteDraft(noteDraftPath());
+            return found.kind == FoundDraft::Kind::Whole &&
+                   found.draft.storedTitle == (save ? "stored2" : "stored");
+        }));
+        prompts.answers = {Prompts::Answer::No};
+        editor.close();
+        editor.draft().writeNow();
+        QVERIFY(noDraft());
+    });
+}
+
+void TestDraft::closingDeletesIt_data() {
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<QList<Prompts::Answer>>("answers");
+    QTest::addColumn<bool>("kept");
+    using A = Prompts::Answer;
+    QTest::newRow("Yes") << false << QList<A>{A::Yes} << false;
+    QTest::newRow("No") << false << QList<A>{A::No} << false;
+    QTest::newRow("Cancel keeps the editor and the draft") << false << QList<A>{A::Cancel} << true;
+    QTest::newRow("AutoSave") << true << QList<A>{} << false;
+}
+
+void TestDraft::closingDeletesIt() {
+    QFETCH(bool, autoSave);
+    QFETCH(QList<Prompts::Answer>, answers);
+    QFETCH(bool, kept);
+    TestFolder folder;
+    folder.write("Quillory.ini", autoSave ? "[Editor]\r\nAutoSave=1\r\n" : "");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    const EditorRun run = runEditor([&] { window.AddNotes(); },
+                                    [&](TForm2& editor) {
+                                        type(editor.RichEdit1, "typed");
+                                        editor.draft().writeNow();
+                                        QVERIFY(draftHolds("", "typed"));
+                                        prompts.answers = answers;
+                                        editor.close();
+                                        editor.draft().writeNow();
+                                        QCOMPARE(noDraft(), !kept);
+                                        if (kept) {
+                                            prompts.answers = {Prompts::Answer::No};
+                                            editor.close();
+                                        }
+                                    });
+    QVERIFY(!run.stayedOpen);
+    QVERIFY(noDraft());
+}
+
+void TestDraft::editorEndingWithoutCloseKeepsIt() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    // Forced shut, as when the program ends under an open editor: the last keys typed reach
+    // the draft at once, not after a timer that will never run.
+    const EditorRun run =
+        runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) { type(editor.edt1, "last"); });
+    QVERIFY(run.stayedOpen);
+    QVERIFY(draftHolds("last", ""));
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestDraft::failedWriteIsSaidOnceInTheStatus() {
+    TestFolder folder;
+    QDir().mkpath(folder.path("Quillory.draft/in the way"));
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  type(editor.RichEdit1, "one");
+                  editor.draft().writeNow();
+                  QTest::qWait(10);
+                  QVERIFY2(editor.draftStatus->text().contains(noteDraftPath()),
+                           qPrintable(editor.draftStatus->text()));
+                  QVERIFY(editor.draftStatus->text().startsWith(
+                      "The unsaved text is not kept as a draft."));
+                  // Typing goes on into the body, and no box has taken the keys.
+                  type(editor.RichEdit1, " two");
+                  QCOMPARE(editor.RichEdit1->toPlainText(), QString("one two"));
+                  QVERIFY(prompts.shown.isEmpty());
+                  // Once the way is free the next draft is written and the status cleared.
+                  QVERIFY(QDir(folder.path("Quillory.draft")).removeRecursively());
+                  type(editor.RichEdit1, " three");
+                  editor.draft().writeNow();
+                  QTest::qWait(10);
+                  QVERIFY(draftHolds("", "one two three"));
+                  QCOMPARE(editor.draftStatus->text(), QString());
+                  prompts.answers = {Prompts::Answer::No};
+                  editor.close();
+              });
+}
+
+void TestDraft::offeredAtStart_data() {
+    QTest::addColumn<QString>("group");    // of the draft; its note's is "Other" or "Default"
+    QTest::addColumn<QString>("noteId");   // of the draft
+    QTest::addColumn<QByteArray>("index"); // of the note's group when the draft is found
+    QTest::addColumn<QByteArray>("body");  // of note 1 then
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("title"); // the editor shows
+    QTest::addColumn<bool>("viewMode");
+    QTest::addColumn<QByteArray>("indexAfter"); // after the editor's Ctrl+S
+    const QByteArray stored = kMark + "stored\r\nbody";
+    const QByteArray typed = QString("typed \u00A0\u2028").toUtf8();
+    const QString conflict = conflictTitle(
+        "typed \u00A0\u2028", QDateTime(QDate(2025, 3, 1), QTime(12, 34), Qt::UTC).toLocalTime());
+    QTest::newRow("No deletes the draft") << "Default"
+                                          << "1" << QByteArray("1:stored\r\n") << stored << false
+                                          << "" << false << QByteArray("1:stored\r\n");
+    QTest::newRow("onto the unchanged note")
+        << "Default"
+        << "1" << QByteArray("1:stored\r\n") << stored << true << "typed \u00A0\u2028" << true
+        << "1:" + typed + "\r\n";
+    QTest::newRow("onto the note in its own group")
+        << "Other"
+        << "1" << QByteArray("1:stored\r\n") << stored << true << "typed \u00A0\u2028" << true
+        << "1:" + typed + "\r\n";
+    // The editor holds the separator as a line break, as the draft's digest has it.
+    QTest::newRow("onto a note holding a paragraph separator")
+        << "Default"
+        << "1" << QByteArray("1:stored\r\n") << kMark + QString("stored\u2029body").toUtf8() << true
+        << "typed \u00A0\u2028" << true << "1:" + typed + "\r\n";
+    QTest::newRow("a new note") << "Default"
+                                << "" << QByteArray("1:stored\r\n") << stored << true
+                                << "typed \u00A0\u2028" << false
+                                << "1:stored\r\n2:" + typed + "\r\n";
+    QTest::newRow("the note is gone")
+        << "Default"
+        << "1" << QByteArray("2:other\r\n") << QByteArray() << true << "typed \u00A0\u2028" << false
+        << "2:other\r\n3:" + typed + "\r\n";
+    QTest::newRow("its group is gone")
+        << "Removed"
+        << "1" << QByteArray("1:stored\r\n") << stored << true << "typed \u00A0\u2028" << false
+        << "1:stored\r\n2:" + typed + "\r\n";
+    QTest::newRow("the body changed meanwhile")
+        << "Default"
+        << "1" << QByteArray("1:stored\r\n") << kMark + "changed" << true << conflict << false
+        << "1:stored\r\n2:" + conflict.toUtf8() + "\r\n";
+    QTest::newRow("the title changed meanwhile")
+        << "Default"
+        << "1" << QByteArray("1:renamed\r\n") << stored << true << conflict << false
+        << "1:renamed\r\n2:" + conflict.toUtf8() + "\r\n";
+}
+
+void TestDraft::offeredAtStart() {
+    QFETCH(QString, group);
+    QFETCH(QString, noteId);
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, yes);
+    QFETCH(QString, title);
+    QFETCH(bool, viewMode);
+    QFETCH(QByteArray, indexAfter);
+    const QString noteGroup = group == "Other" ? "Other" : "Default";
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Other"});
+    folder.write("Notes/" + noteGroup + "/Index.txt", index);
+    if (!body.isEmpty())
+        folder.write("Notes/" + noteGroup + "/1", body);
+    NoteDraft draft = sampleDraft("typed \u00A0\u2028", "typed body\n\u2028\u00A0");
+    draft.group = group;
+    draft.noteId = noteId;
+    draft.storedBodyDigest = textDigest("stored\nbody");
+    writeNoteDraft(noteDraftPath(), draft);
+    ScriptedPrompts prompts;
+    prompts.confirmations = {yes};
+    TQuilloryMF window;
+    const EditorRun run =
+        runEditor([&] { window.OfferDraft(); },
+                  [&](TForm2& editor) {
+                      QCOMPARE(editor.edt1->text(), title);
+                      QCOMPARE(bodyText(editor.RichEdit1), draft.body);
+                      QCOMPARE(editor.btn1->text(), QString("*Save"));
+                      QVERIFY(Modified);
+                      QCOMPARE(ViewMode, viewMode);
+                      QCOMPARE(ActiveGroupName(), noteGroup);
+                      QTest::keyClick(editor.RichEdit1, Qt::Key_S, Qt::ControlModifier);
+                      editor.close();
+                  });
+    QCOMPARE(prompts.kinds(), QStringList({"confirm"}));
+    QCOMPARE(prompts.shown[0].text,
+             QString("Quillory ended before the note \"typed \u00A0\u2028\" was saved (edited "
+                     "2025-03-01 %1). Restore the text?")
+                 .arg(draft.edited.toLocalTime().toString("HH:mm")));
+    QCOMPARE(run.opened, yes);
+    QVERIFY(!run.stayedOpen);
+    QCOMPARE(folder.read("Notes/" + noteGroup + "/Index.txt"), indexAfter);
+    if (yes) {
+        const QString lastRow = QString(indexAfter).split("\r\n", Qt::SkipEmptyParts).last();
+        const QString savedId = lastRow.section(':', 0, 0);
+        QCOMPARE(folder.read("Notes/" + noteGroup + "/" + savedId),
+                 kMark + QString("typed body\r\n\u2028\u00A0").toUtf8());
+    }
+    QVERIFY(noDraft());
+}
+
+void TestDraft::savedDraftIsDroppedQuietly() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:typed\r\n");
+    folder.write("Notes/Default/1", kMark + "typed body");
+    writeNoteDraft(noteDraftPath(), sampleDraft("typed", "typed body"));
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.OfferDraft();
+    QVERIFY(prompts.shown.isEmpty());
+    QVERIFY(noDraft());
+}
+
+void TestDraft::notWholeDraftIsLeft() {
+    TestFolder folder;
+    const QByteArray cut = draftBytes(sampleDraft("title", "body")).chopped(1);
+    folder.write("Quillory.draft", cut);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.OfferDraft();
+    QCOMPARE(prompts.kinds(), QStringList({"inform"}));
+    QCOMPARE(prompts.shown[0].caption, QString("Info"));
+    QCOMPARE(prompts.shown[0].text,
+             QString("Cannot read the draft \"%1\": The file is cut short or damaged. It is not "
+                     "offered as a draft and is left as it is.")
+                 .arg(noteDraftPath()));
+    QCOMPARE(folder.read("Quillory.draft"), cut);
+}
+
+QTEST_MAIN(TestDraft)
+#include "tst_draft.moc"
