@@ -272,14 +272,17 @@ def seed_work(program):
     program.write("Notes/Work/1", BOM + b"work body")
 
 
-def show_group(computer, position):
-    """Opens the Groups drop-down by its toolbar button and picks the group at position."""
+def show_group(computer, steps):
+    """Picks the group steps below the active one (above, when negative) from the Groups
+    drop-down, which Ctrl+G opens on the active group."""
     desktop, _ = computer
-    window = desktop.wait_active(MAIN_CAPTION, "the main window before picking a group")
-    x, y = desktop.toolbar_buttons(window, 7)[3]
-    desktop.click_at(window, x, y)
-    time.sleep(0.5)
-    desktop.key(*["Down"] * (position + 1), "Return")
+    desktop.wait_active(MAIN_CAPTION, "the main window before picking a group")
+    shown = set(desktop.windows(window_class="^Quillory$"))
+    desktop.key("ctrl+g")
+    wait_until("the Groups drop-down on Ctrl+G",
+               lambda: set(desktop.windows(window_class="^Quillory$")) - shown, timeout=5)
+    time.sleep(0.3)  # the menu grabs the keyboard once it is on screen
+    desktop.key(*(["Down"] * steps if steps > 0 else ["Up"] * -steps), "Return")
     desktop.focus_returns(MAIN_CAPTION, "the main window after picking a group")
 
 
@@ -296,7 +299,8 @@ def case_sync_groups(computers):
     check({"Home", "Garden", "Work"} <= set(groups), f"the groups after both added one: {groups}")
 
     def add_to_work(computer):
-        show_group(computer, groups.index("Work"))
+        # The group a computer added last is its active one.
+        show_group(computer, groups.index("Work") - groups.index("Garden"))
         add_note(computer, "added to Work", "while it was removed")
     files, _ = computers.round(
         "one removed a group while the other added a note to it",
