@@ -22,6 +22,7 @@ const QString& argumentAt(const QStringList& args, int index, const char* what);
 int positiveArgument(const QStringList& args, int index, const char* what);
 
 int runGenerate(const QStringList& args);
+int runFill(const QStringList& args);
 int runRead(const QStringList& args);
 int runWrite(const QStringList& args);
 int runSearch(const QStringList& args);
@@ -32,4 +33,5 @@ int runDelete(const QStringList& args);
 int runMove(const QStringList& args);
 int runRemove(const QStringList& args);
 int runOnce(const QStringList& args);
+int runLook(const QStringList& args);
 int runKeystroke(const QStringList& args);

@@ -107,3 +107,24 @@ int runGenerate(const QStringList& args) {
                 static_cast<long long>(index.size()), qPrintable(indexPath));
     return 0;
 }
+
+// fill <folder>: an empty body file for every note of Default that has none, so that the group
+// folder holds as many files as a real group of that many notes, for what goes through it.
+int runFill(const QStringList& args) {
+    const QString groupFolder = argumentAt(args, 0, "folder") + QStringLiteral("/Notes/Default");
+    QFile index(groupFolder + QStringLiteral("/Index.txt"));
+    if (!index.open(QIODevice::ReadOnly))
+        throw UsageError{QStringLiteral("cannot read %1").arg(index.fileName())};
+    int made = 0;
+    while (!index.atEnd()) {
+        const QByteArray line = index.readLine();
+        const QString body =
+            groupFolder + QLatin1Char('/') + QString::fromLatin1(line.left(line.indexOf(':')));
+        if (QFile::exists(body))
+            continue;
+        writePlainFile(body, QByteArray());
+        ++made;
+    }
+    std::printf("filled op=fill made=%d folder=%s\n", made, qPrintable(groupFolder));
+    return 0;
+}

@@ -19,6 +19,8 @@ namespace {
 const Command kCommands[] = {
     {"generate", "<folder> <count> [seed] [bodies]",
      "write a program folder with the group Default holding <count> notes", false, runGenerate},
+    {"fill", "<folder>", "give every note of Default a body file (empty where it had none)", false,
+     runFill},
     {"read", "<folder> <repeats> [group]", "time ReadNotesIndex", false, runRead},
     {"write", "<folder> <repeats> [group]", "time WriteNotesIndex (crash-safe, with its fsyncs)",
      false, runWrite},
@@ -37,6 +39,9 @@ const Command kCommands[] = {
     {"remove", "<folder> <group>", "time RemoveGroup of <group>, once", true, runRemove},
     {"once", "<folder> <delete|move> <rows>",
      "the command on the top rows once, store left changed, for a peak memory", true, runOnce},
+    {"look", "<folder> <repeats>",
+     "time the look for conflict copies and the longest wait of the window's events", true,
+     runLook},
     {"keystroke", "<folder> <repeats> <draft|nodraft>",
      "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };

@@ -104,6 +104,18 @@ bench_ms() {
     field median_ms "$line"
 }
 
+# bench_op_ms <op> <subcommand> <folder> [argument...]: the median_ms of the result line of
+# <op>, for a subcommand that reports several.
+bench_op_ms() {
+    local lines
+    if ! lines=$("$bench" "$2" "$3" "$repeats" "${@:4}" 2> "$work/stderr.txt"); then
+        log "quillory_bench $2 failed:"
+        cat "$work/stderr.txt" >&2
+        return 1
+    fi
+    sed -n "s/^result op=$1 .* median_ms=\([0-9.]*\).*/\1/p" <<< "$lines"
+}
+
 label() {
     local n=$1
     if (( n % 1000000 == 0 )); then echo "$(( n / 1000000 ))M"
@@ -217,6 +229,8 @@ memory_rows() {
     done
     rm -rf "$work/pristine"
 }
+# What looking through a group folder cannot go below: listing its names, by ls.
+run_ls() { LC_ALL=C ls -f "$folder/Notes/Default" | cat > /dev/null; }
 
 log "generating a group of one note"
 "$bench" generate "$work/empty" 1 > /dev/null
@@ -258,6 +272,12 @@ for n in $sizes; do
     top_bodies=( "$folder"/Notes/Default/[0-9]* )
     cp_bodies_ms=$(median_ms clear_floor run_cp_bodies)
     rm -rf "$work/floor"
+    log "  a body file for every note: startup and the look for conflict copies"
+    "$bench" fill "$folder" > /dev/null
+    ls_ms=$(median_ms nothing run_ls)
+    startup_bodies_ms=$(median_ms nothing run_startup)
+    look_ms=$(bench_op_ms look look "$folder")
+    look_wait_ms=$(bench_op_ms lookwait look "$folder")
 
     row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
     goal_row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" -
@@ -299,6 +319,10 @@ for n in $sizes; do
     done
     # Another size's text group would only fill the disk.
     [[ $n == "${sizes##* }" ]] || rm -rf "$text_folder"
+    goal_row "$size" "startup+b" "$startup_bodies_ms" "grep -ci" "$grep_ms" 4
+    goal_row "$size" "ls -f" "$ls_ms" "grep -ci" "$grep_ms" -
+    goal_row "$size" "look" "$look_ms" "ls -f" "$ls_ms" -
+    goal_row "$size" "look wait" "$look_wait_ms" "grep -ci" "$grep_ms" 0.5 0.2
     largest=$n
 done
 
@@ -385,6 +409,9 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "cp+sync 1k: cp of the 1000 bodies into another folder and sync -f, the floor of moving" \
      "them by copies; -Group: removing a group of $(label "$remove_size") notes with all their bodies," \
      "beside rm -rf of the same folder;" \
+     "startup+b: startup with a body file for every note; look: the look through the store for" \
+     "conflict copies, which starts after the first paint; look wait: the longest a keystroke" \
+     "waited meanwhile; ls -f: listing the group folder;" \
      "key: one key typed into the middle of a 5 MB body (median of $keys keys, and the time" \
      "99% of them stay under), the draft taken every 0.25 s instead of every 10 s (median of 5 runs);" \
      "text T: a keystroke leaving T in the search box while it searches titles and text, until" \

@@ -7,6 +7,7 @@
 #include "platform/safefile.h"
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
+#include "ui/main/conflictsearch.h"
 #include "ui/main/main.h"
 #include "ui/main/textsearchmode.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -308,4 +311,45 @@ int runOnce(const QStringList& args) {
         throw UsageError{QStringLiteral("no command \"%1\"").arg(command)};
     std::fflush(stdout);
     std::_Exit(0);
+}
+
+// look <folder> <repeats>: the window's look through the store for what a sync engine left
+// there, from its start until it tells what it found; and the longest time the window's own
+// events (a keystroke) waited meanwhile, as a timer that fires whenever the window is idle
+// sees it.
+int runLook(const QStringList& args) {
+    const WindowArguments a = windowArguments(args);
+    YesPrompts answers;
+    const auto window = shownWindow();
+    Timings looks;
+    Timings waits;
+    for (int i = 0; i <= a.repeats; ++i) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer idle;
+        idle.setInterval(0);
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        const QMetaObject::Connection found = QObject::connect(
+            window->conflictSearch, &ConflictSearch::found, &loop, &QEventLoop::quit);
+        clock.start();
+        idle.start();
+        window->conflictSearch->look(Groups);
+        loop.exec();
+        const qint64 elapsed = clock.nsecsElapsed();
+        QObject::disconnect(found);
+        // The first look is untimed, as a warm-up.
+        if (i > 0) {
+            looks.ms.append(double(elapsed) / 1e6);
+            waits.ms.append(double(longest) / 1e6);
+        }
+    }
+    reportTimings(QStringLiteral("look"), countFields(), looks);
+    reportTimings(QStringLiteral("lookwait"), countFields(), waits);
+    return 0;
 }

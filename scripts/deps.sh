@@ -10,6 +10,7 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi
   libsm-dev libice-dev
   desktop-file-utils appstream libglib2.0-bin
+  syncthing
 )
 
 missing=()

@@ -67,6 +67,8 @@ private slots:
     void removeGroup();
     void groupThatCannotGoStays_data();
     void groupThatCannotGoStays();
+    void removeGroupOfTwoNamesRefused();
+    void removeGroupRefusedWhenSecondNameArrives();
     void startUpGoesOnAfterError();
     void startUpRepairsActiveGroupAndEmptyRoot();
     void groupMenuShowsNamesExactly();
@@ -350,6 +352,54 @@ void TestMainWindow::groupThatCannotGoStays() {
     QCOMPARE(folder.read("Notes/Work/1"), QByteArray("\xEF\xBB\xBF" "body"));
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({"Default", "Work"}));
+}
+
+void TestMainWindow::removeGroupOfTwoNamesRefused() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work", "work"});
+    folder.write("Notes/Work/Index.txt", "1:upper\r\n");
+    folder.write("Notes/Work/1", "upper");
+    folder.write("Notes/work/Index.txt", "1:lower\r\n");
+    folder.write("Notes/work/1", "lower");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    for (const QString answer : {"work", "WORK"}) {
+        prompts.texts = {answer};
+        window.btn11->click();
+        QCOMPARE(prompts.kinds().last(), QString("inform"));
+        QVERIFY(prompts.shown.last().text.startsWith(
+            "The groups \"Work\" and \"work\" are kept in one folder on many computers"));
+    }
+    QVERIFY(!prompts.kinds().contains("confirm"));
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\nwork\r\n"));
+    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("upper"));
+    QCOMPARE(folder.read("Notes/work/1"), QByteArray("lower"));
+}
+
+// A root index that another computer's merge gives a second name of the folder while the
+// user confirms: the folder stays.
+void TestMainWindow::removeGroupRefusedWhenSecondNameArrives() {
+    struct ArrivingName : ScriptedPrompts {
+        const TestFolder* folder = nullptr;
+        bool confirm(QWidget* parent, const QString& text) override {
+            folder->write("Notes/Index.txt", "Default\r\nWork\r\nwork\r\n");
+            return ScriptedPrompts::confirm(parent, text);
+        }
+    };
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Work"});
+    folder.write("Notes/Work/Index.txt", "1:upper\r\n");
+    folder.write("Notes/Work/1", "upper");
+    ArrivingName prompts;
+    prompts.folder = &folder;
+    prompts.texts = {"work"};
+    prompts.confirmations = {true};
+    TQuilloryMF window;
+    window.btn11->click();
+    QCOMPARE(prompts.kinds(), QStringList({"ask", "confirm", "inform"}));
+    QVERIFY(prompts.shown.last().text.contains("was changed outside Quillory"));
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\nwork\r\n"));
+    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("upper"));
 }
 
 void TestMainWindow::startUpGoesOnAfterError() {

@@ -24,8 +24,7 @@ constexpr qsizetype kPieceSize = 1 << 20;
 // piece by piece and split into lines as bytes, and onLine gets each line's bytes to decode
 // alone, so the file is never held whole; a UTF-16 file, which only another program writes,
 // is decoded whole first and onLine gets each line's text. Gives the file's stamp.
-template <typename OnLine> FileStamp forEachIndexLine(const QString& path, OnLine onLine) {
-    const QString file = nativePath(path);
+template <typename OnLine> FileStamp forEachIndexLine(const QString& file, OnLine onLine) {
     const QString action = QStringLiteral("read the index");
     // A longer line could hold a field longer than a row of the table can.
     constexpr qsizetype kLongestLine = NArray::kLongestField;
@@ -240,9 +239,13 @@ QStringList SplitLine(QStringView line, QChar separator) {
 }
 
 GArray ReadGroupsIndex(FileStamp* stamp) {
+    return readGroupNames(nativePath(rootIndexPath()), stamp);
+}
+
+GArray readGroupNames(const QString& file, FileStamp* stamp) {
     GArray groups;
     const FileStamp read =
-        forEachIndexLine(rootIndexPath(), [&](auto line) { groups.append(decodeField(line)); });
+        forEachIndexLine(file, [&](auto line) { groups.append(decodeField(line)); });
     if (stamp)
         *stamp = read;
     return groups;
@@ -263,8 +266,11 @@ FileStamp WriteGroupsIndex(const GArray& groups, const FileStamp* expected) {
 }
 
 NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
-    const QString path = groupIndexPath(group);
-    const FileStamp before = fileStamp(nativePath(path));
+    return readNoteRows(nativePath(groupIndexPath(group)), stamp);
+}
+
+NArray readNoteRows(const QString& file, FileStamp* stamp) {
+    const FileStamp before = fileStamp(file);
     if (stamp)
         *stamp = before;
     NArray rows;
@@ -273,9 +279,9 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
         return rows;
     // Room for what the file holds, so that the text is not copied as it grows: no more
     // characters than bytes, and rows of about the length of the ones we write.
-    memoryGuarded(QStringLiteral("read the index"), nativePath(path),
+    memoryGuarded(QStringLiteral("read the index"), file,
                   [&] { rows.reserve(before.size / 32, before.size); });
-    const FileStamp read = forEachIndexLine(path, [&](auto line) { appendRow(rows, line); });
+    const FileStamp read = forEachIndexLine(file, [&](auto line) { appendRow(rows, line); });
     if (stamp)
         *stamp = read;
     return rows;

@@ -34,3 +34,8 @@ void ForEachNoteRow(const QString& group,
 // Rewrites a group's index from fields [0] and [1] of every row.
 FileStamp WriteNotesIndex(const QString& group, const NArray& rows,
                           const FileStamp* expected = nullptr);
+
+// ReadGroupsIndex and ReadNotesIndex for the index file at a native path: another version of
+// an index, such as a sync engine's conflict copy of it.
+GArray readGroupNames(const QString& file, FileStamp* stamp = nullptr);
+NArray readNoteRows(const QString& file, FileStamp* stamp = nullptr);

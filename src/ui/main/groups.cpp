@@ -117,9 +117,23 @@ void TQuilloryMF::RemoveGroup() {
         Groups.cbegin();
     if (found == Groups.size())
         return;
+    const QString removed = Groups[found];
+    // Two names of one folder (from two computers, or a hand-edited root index): removing
+    // either folder would take the other group's notes too. The merge joins them first.
+    const auto sharesFolder = [&removed](const QString& group) {
+        return group != removed && folderKey(group) == folderKey(removed);
+    };
+    const auto other = std::find_if(Groups.cbegin(), Groups.cend(), sharesFolder);
+    if (other != Groups.cend()) {
+        prompts().inform(this, QStringLiteral("Info"),
+                         QStringLiteral("The groups \"%1\" and \"%2\" are kept in one folder on "
+                                        "many computers, so neither is removed. Quillory joins "
+                                        "them into one group; remove it then.")
+                             .arg(removed, *other));
+        return;
+    }
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
-    const QString removed = Groups[found];
     // The folder goes aside before the root index lets go of the group: a folder that cannot be
     // removed keeps its group, and a crash in between leaves the group listed without notes,
     // never notes that no group lists. The lists change once the root index has.
@@ -140,7 +154,11 @@ void TQuilloryMF::RemoveGroup() {
                 work.tick();
         });
     };
-    if (!onFreshLists([&] { return Groups.contains(removed); }, removeFolder))
+    const auto stillAlone = [&] {
+        return Groups.contains(removed) &&
+               std::none_of(Groups.cbegin(), Groups.cend(), sharesFolder);
+    };
+    if (!onFreshLists(stillAlone, removeFolder))
         return;
     FillGroupMenu();
     lv1->selectionModel()->clear();

@@ -6,6 +6,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "ui/main/conflictsearch.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/notelistview.h"
@@ -61,6 +62,9 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     buildKeys();
     storeWatcher = new StoreWatcher(this);
     connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::storeChanged);
+    conflictSearch = new ConflictSearch(this);
+    connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::lookWhereChanged);
+    connect(conflictSearch, &ConflictSearch::found, this, &TQuilloryMF::mergeFound);
     setMinimumWidth(kMinimumWidth);
     resize(984, 641 + menuBar()->sizeHint().height());
     FormCreate();
@@ -274,6 +278,14 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
+    case QEvent::Paint:
+        // Whatever a sync engine left is looked for once the list is on screen, so that the
+        // look never delays it.
+        if (watched == lv1->viewport() && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] { conflictSearch->look(Groups); });
+        }
+        break;
     case QEvent::MouseButtonPress:
         if (watched == lv1->viewport()) {
             // After the list has updated its selection for the click.

@@ -10,11 +10,14 @@ class QSystemTrayIcon;
 class QTableView;
 class QToolButton;
 class QUrl;
+class ConflictSearch;
 class NoteListModel;
 class SelectedNotes;
 class StoreWatcher;
 class TextSearchMode;
 class TForm2;
+struct FoundCopies;
+struct MergeReport;
 
 // The main window: the toolbar and search box at the top, the active group's notes in the
 // middle, the status line at the bottom, the main menu and the tray icon.
@@ -127,6 +130,7 @@ public:
     QAction* Delete1 = nullptr;
     QSystemTrayIcon* trycn1 = nullptr;
     StoreWatcher* storeWatcher = nullptr;
+    ConflictSearch* conflictSearch = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,6 +161,13 @@ private:
     // The watcher's news, taken when no command runs.
     void storeChanged();
     void watchStore();
+    // What a sync engine leaves in the store when two computers changed it while apart.
+    // Looks for it in the folders that changed, once the store is quiet.
+    void lookWhereChanged(const QStringList& folders);
+    // Merges what the look found into the store when no command runs, reloads what changed
+    // and tells once what came back.
+    void mergeFound(const FoundCopies& found);
+    void tellMerged(const MergeReport& report);
     void rebuildGroupMenu();
 
     void FormCreate();
@@ -183,4 +194,5 @@ private:
     void runEditor(TForm2& editor);
 
     bool m_shown = false;
+    bool m_painted = false;
 };

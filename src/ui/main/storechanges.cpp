@@ -1,5 +1,6 @@
 #include "ui/main/main.h"
 
+#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
@@ -10,6 +11,7 @@
 #include "ui/main/textsearchmode.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
@@ -121,6 +123,16 @@ void TQuilloryMF::storeChanged() {
 }
 
 void TQuilloryMF::watchStore() {
-    storeWatcher->watch(
-        {nativePath(rootIndexPath()), nativePath(groupIndexPath(ActiveGroupName()))});
+    const QString rootIndex = nativePath(rootIndexPath());
+    // The folders too: a sync engine renames new versions over the indexes, and leaves
+    // conflict copies beside them, in every group.
+    QStringList folders{QFileInfo(rootIndex).absolutePath()};
+    for (const QString& group : std::as_const(Groups)) {
+        try {
+            folders.append(nativePath(groupFolderPath(group)));
+        } catch (const Failure&) {
+            // a group that cannot have a folder is not watched
+        }
+    }
+    storeWatcher->watch({rootIndex, nativePath(groupIndexPath(ActiveGroupName()))}, folders);
 }

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 constexpr int kSettleMilliseconds = 300;
 constexpr int kRetryMilliseconds = 500;
@@ -9,25 +11,24 @@ constexpr int kRetryMilliseconds = 500;
 
 StoreWatcher::StoreWatcher(QObject* parent) : QObject(parent) {
     m_settled.setSingleShot(true);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &StoreWatcher::settle);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &StoreWatcher::settle);
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& file) { settle(QFileInfo(file).absolutePath()); });
+    connect(&m_folders, &FolderWatch::changed, this, &StoreWatcher::settle);
     connect(&m_settled, &QTimer::timeout, this, [this] {
         watchAgain();
-        emit changed();
+        const QStringList folders = std::exchange(m_changed, {});
+        emit changed(folders);
     });
 }
 
-void StoreWatcher::watch(const QStringList& files) {
-    QStringList paths;
-    for (const QString& file : files)
-        paths << file << QFileInfo(file).absolutePath();
-    paths.removeDuplicates();
-    if (paths == m_paths)
-        return;
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
-    m_paths = paths;
+void StoreWatcher::watch(const QStringList& files, const QStringList& folders) {
+    if (files != m_fileList) {
+        const QStringList watched = m_files.files();
+        if (!watched.isEmpty())
+            m_files.removePaths(watched);
+        m_fileList = files;
+    }
+    m_folderList = folders;
     watchAgain();
 }
 
@@ -35,14 +36,17 @@ void StoreWatcher::tellLater() {
     m_settled.start(kRetryMilliseconds);
 }
 
-void StoreWatcher::settle() {
+void StoreWatcher::settle(const QString& folder) {
+    if (!m_changed.contains(folder))
+        m_changed.append(folder);
     m_settled.start(kSettleMilliseconds);
 }
 
 void StoreWatcher::watchAgain() {
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    for (const QString& path : std::as_const(m_paths)) {
-        if (!watched.contains(path) && QFileInfo::exists(path))
-            m_watcher.addPath(path);
+    const QStringList watched = m_files.files();
+    for (const QString& file : std::as_const(m_fileList)) {
+        if (!watched.contains(file) && QFileInfo::exists(file))
+            m_files.addPath(file);
     }
+    m_folders.watch(m_folderList);
 }

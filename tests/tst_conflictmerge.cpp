@@ -1,0 +1,452 @@
+// What a sync engine leaves in the notes folder when two computers changed it while apart, and
+// the store after the merge. The fixtures are what Syncthing left on two real computers (see
+// the README's section on several computers): it keeps the newer version of each file under
+// its name and names the other's copy after the device whose version it kept.
+#include "store/conflictcopies.h"
+#include "store/conflictmerge.h"
+#include "store/helper.h"
+#include "testfolder.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+namespace {
+using Files = QMap<QString, QByteArray>;
+
+const QByteArray kMark = "\xEF\xBB\xBF";
+
+QByteArray body(const char* text) {
+    return kMark + text;
+}
+
+// A note folder's files, relative to the program folder.
+void writeFiles(const TestFolder& folder, const Files& files) {
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        if (file.value() == "<folder>")
+            QDir().mkpath(folder.path(file.key()));
+        else
+            folder.write(file.key(), file.value());
+    }
+}
+
+Files filesOf(const TestFolder& folder) {
+    Files files;
+    QDirIterator it(folder.path("Notes"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(folder.dir.path().size() + 1);
+        if (it.fileInfo().isDir()) {
+            if (QDir(path).isEmpty())
+                files.insert(relative, "<folder>");
+        } else {
+            files.insert(relative, folder.read(relative));
+        }
+    }
+    return files;
+}
+
+// What the window's look through the folders finds.
+FoundCopies findCopies(const TestFolder& folder) {
+    FoundCopies found;
+    const QDir notes(folder.path("Notes"));
+    for (const QFileInfo& entry : notes.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (mayBeConflictCopy(entry.fileName()))
+            found.root << entry.fileName();
+        else if (entry.isDir())
+            found.folders << entry.fileName();
+    }
+    for (const QString& group : ReadGroupsIndex()) {
+        for (const QString& name : QDir(notes.filePath(group)).entryList(QDir::AllEntries))
+            if (mayBeConflictCopy(name))
+                found.groups[group] << name;
+    }
+    return found;
+}
+
+// Syncthing's copy names on the two computers, ONE and TWO.
+const QString kKeptFromOne = QStringLiteral(".sync-conflict-20261216-134720-ONEONEO");
+const QString kKeptFromTwo = QStringLiteral(".sync-conflict-20261216-134720-TWOTWOT");
+
+QString group(const QString& name) {
+    return QStringLiteral("Notes/Default/") + name;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Files)
+
+class TestConflictMerge : public QObject {
+    Q_OBJECT
+
+private slots:
+    void namings_data();
+    void namings();
+    void groupCopies_data();
+    void groupCopies();
+    void copiesThatCannotBeMerged();
+    void rootCopies_data();
+    void rootCopies();
+};
+
+void TestConflictMerge::namings_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("original"); // empty: not a conflict copy
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("Syncthing") << "Index.sync-conflict-20261216-121237-PPBYFAH.txt"
+                               << "Index.txt"
+                               << "2026-12-16 12:12:37"
+                               << "PPBYFAH";
+    QTest::newRow("Syncthing, no extension") << "4.sync-conflict-20261216-121237-PPBYFAH"
+                                             << "4"
+                                             << "2026-12-16 12:12:37"
+                                             << "PPBYFAH";
+    QTest::newRow("older Syncthing") << "Index.sync-conflict-20261216-121237.txt"
+                                     << "Index.txt"
+                                     << "2026-12-16 12:12:37"
+                                     << "";
+    QTest::newRow("older Syncthing, no extension") << "12.sync-conflict-20261216-121237"
+                                                   << "12"
+                                                   << "2026-12-16 12:12:37"
+                                                   << "";
+    QTest::newRow("Nextcloud") << "Index (conflicted copy 2026-12-16 121237).txt"
+                               << "Index.txt"
+                               << "2026-12-16 12:12:37"
+                               << "";
+    QTest::newRow("Nextcloud, no extension") << "4 (conflicted copy 2026-12-16 121237)"
+                                             << "4"
+                                             << "2026-12-16 12:12:37"
+                                             << "";
+    QTest::newRow("older ownCloud") << "Index_conflict-20261216-121237.txt"
+                                    << "Index.txt"
+                                    << "2026-12-16 12:12:37"
+                                    << "";
+    QTest::newRow("older ownCloud, no extension") << "4_conflict-20261216-121237"
+                                                  << "4"
+                                                  << "2026-12-16 12:12:37"
+                                                  << "";
+    QTest::newRow("Dropbox") << "Index (Anna's conflicted copy 2026-12-16).txt"
+                             << "Index.txt"
+                             << "2026-12-16 00:00:00"
+                             << "Anna";
+    QTest::newRow("Dropbox, numbered") << "4 (Anna's conflicted copy 2026-12-16 (1))"
+                                       << "4"
+                                       << "2026-12-16 00:00:00"
+                                       << "Anna";
+    QTest::newRow("Dropbox, number after a space")
+        << "Index (Anna's conflicted copy 2026-12-16 2).txt"
+        << "Index.txt"
+        << "2026-12-16 00:00:00"
+        << "Anna";
+    QTest::newRow("a note id") << "4"
+                               << ""
+                               << ""
+                               << "";
+    QTest::newRow("no date") << "Index.sync-conflict-PPBYFAH.txt"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("no such day") << "4.sync-conflict-20261332-121237-PPBYFAH"
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("no such time") << "4 (conflicted copy 2026-12-16 256199)"
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("a word alone") << "conflict"
+                                  << ""
+                                  << ""
+                                  << "";
+}
+
+void TestConflictMerge::namings() {
+    QFETCH(QString, name);
+    QFETCH(QString, original);
+    QFETCH(QString, when);
+    QFETCH(QString, device);
+    const std::optional<ConflictCopy> copy = parseConflictCopy(name);
+    QCOMPARE(copy.has_value(), !original.isEmpty());
+    if (!copy)
+        return;
+    QCOMPARE(copy->name, name);
+    QCOMPARE(copy->original, original);
+    QCOMPARE(copy->when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), when);
+    QCOMPARE(copy->device, device);
+}
+
+void TestConflictMerge::groupCopies_data() {
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<QStringList>("told");
+
+    const Files root{{"Notes/Index.txt", "Default\r\n"}};
+    auto with = [&](Files files) {
+        files.insert(root);
+        return files;
+    };
+
+    // Both added a note while apart; both chose id 4. TWO's index and body were the newer.
+    QTest::newRow("both added a note")
+        << with({{group("Index.txt"), "1:one\r\n4:B new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("from two")},
+                 {group("Index" + kKeptFromTwo + ".txt"), "1:one\r\n4:A new\r\n"},
+                 {group("4" + kKeptFromTwo), body("from one")}})
+        << with({{group("Index.txt"), "1:one\r\n4:B new\r\n5:A new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("from two")},
+                 {group("5"), body("from one")}})
+        << QStringList{"\"A new\" (Default)"};
+    // The same, but ONE's index was the newer and TWO's body: the body in place was written
+    // with the row of the index's copy.
+    QTest::newRow("index and body kept from different computers")
+        << with({{group("Index.txt"), "1:one\r\n4:A new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("from two")},
+                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n4:B new\r\n"},
+                 {group("4" + kKeptFromTwo), body("from one")}})
+        << with({{group("Index.txt"), "1:one\r\n4:B new\r\n5:A new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("from two")},
+                 {group("5"), body("from one")}})
+        << QStringList{"\"A new\" (Default)"};
+    QTest::newRow("both changed the body of a note")
+        << with({{group("Index.txt"), "1:milk\r\n2:two\r\n"},
+                 {group("1"), body("mine")},
+                 {group("2"), body("two")},
+                 {group("1.sync-conflict-20261216-121237-TWOTWOT"), body("theirs")}})
+        << with({{group("Index.txt"), "1:milk\r\n3:milk (conflict 2026-12-16 12:12)\r\n2:two\r\n"},
+                 {group("1"), body("mine")},
+                 {group("2"), body("two")},
+                 {group("3"), body("theirs")}})
+        << QStringList{"\"milk (conflict 2026-12-16 12:12)\" (Default)"};
+    QTest::newRow("both changed the title of a note")
+        << with({{group("Index.txt"), "1:milk\r\n"},
+                 {group("1"), body("list")},
+                 {group("Index" + kKeptFromTwo + ".txt"), "1:oat milk\r\n"}})
+        << with({{group("Index.txt"), "1:milk\r\n2:oat milk\r\n"},
+                 {group("1"), body("list")},
+                 {group("2"), body("list")}})
+        << QStringList{"\"oat milk\" (Default)"};
+    QTest::newRow("deleted here, changed there")
+        << with({{group("Index.txt"), "1:one\r\n"},
+                 {group("1"), body("one")},
+                 {group("3"), body("edited")},
+                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n3:three edited\r\n"}})
+        << with({{group("Index.txt"), "1:one\r\n3:three edited\r\n"},
+                 {group("1"), body("one")},
+                 {group("3"), body("edited")}})
+        << QStringList{"\"three edited\" (Default)"};
+    QTest::newRow("deleted here, unchanged there")
+        << with({{group("Index.txt"), "1:one\r\n4:new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("new")},
+                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n3:three\r\n"}})
+        << with({{group("Index.txt"), "1:one\r\n4:new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("new")}})
+        << QStringList();
+    QTest::newRow("deleted there, added here")
+        << with({{group("Index.txt"), "1:one\r\n2:two\r\n4:new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("new")},
+                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n"}})
+        << with({{group("Index.txt"), "1:one\r\n4:new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("new")}})
+        << QStringList();
+    QTest::newRow("both added several notes")
+        << with({{group("Index.txt"), "1:one\r\n4:B4\r\n5:B5\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("B4")},
+                 {group("5"), body("B5")},
+                 {group("6"), body("A6")},
+                 {group("Index" + kKeptFromTwo + ".txt"), "1:one\r\n4:A4\r\n5:A5\r\n6:A6\r\n"},
+                 {group("4" + kKeptFromTwo), body("A4")},
+                 {group("5" + kKeptFromTwo), body("A5")}})
+        << with({{group("Index.txt"), "1:one\r\n4:B4\r\n5:B5\r\n7:A4\r\n8:A5\r\n6:A6\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("B4")},
+                 {group("5"), body("B5")},
+                 {group("6"), body("A6")},
+                 {group("7"), body("A4")},
+                 {group("8"), body("A5")}})
+        << QStringList{"\"A4\" (Default)", "\"A5\" (Default)", "\"A6\" (Default)"};
+    QTest::newRow("a body's copy that holds the same text")
+        << with({{group("Index.txt"), "1:one\r\n"},
+                 {group("1"), body("same")},
+                 {group("1" + kKeptFromTwo), body("same")}})
+        << with({{group("Index.txt"), "1:one\r\n"}, {group("1"), body("same")}}) << QStringList();
+    QTest::newRow("Nextcloud")
+        << with({{group("Index.txt"), "1:one\r\n2:B\r\n"},
+                 {group("1"), body("one")},
+                 {group("2"), body("from two")},
+                 {group("Index (conflicted copy 2026-12-16 134720).txt"), "1:one\r\n2:A\r\n"},
+                 {group("2 (conflicted copy 2026-12-16 134720)"), body("from one")}})
+        << with({{group("Index.txt"), "1:one\r\n2:B\r\n3:A\r\n"},
+                 {group("1"), body("one")},
+                 {group("2"), body("from two")},
+                 {group("3"), body("from one")}})
+        << QStringList{"\"A\" (Default)"};
+    QTest::newRow("Dropbox")
+        << with({{group("Index.txt"), "1:milk\r\n"},
+                 {group("1"), body("mine")},
+                 {group("1 (Anna's conflicted copy 2026-12-16)"), body("Anna's")}})
+        << with({{group("Index.txt"), "1:milk\r\n2:milk (conflict 2026-12-16 00:00)\r\n"},
+                 {group("1"), body("mine")},
+                 {group("2"), body("Anna's")}})
+        << QStringList{"\"milk (conflict 2026-12-16 00:00)\" (Default)"};
+    QTest::newRow("older ownCloud")
+        << with({{group("Index.txt"), "1:milk\r\n"},
+                 {group("1"), body("mine")},
+                 {group("1_conflict-20261216-080910"), body("theirs")}})
+        << with({{group("Index.txt"), "1:milk\r\n2:milk (conflict 2026-12-16 08:09)\r\n"},
+                 {group("1"), body("mine")},
+                 {group("2"), body("theirs")}})
+        << QStringList{"\"milk (conflict 2026-12-16 08:09)\" (Default)"};
+}
+
+void TestConflictMerge::groupCopies() {
+    QFETCH(Files, before);
+    QFETCH(Files, after);
+    QFETCH(QStringList, told);
+    TestFolder folder;
+    writeFiles(folder, before);
+    const MergeReport report = mergeConflictCopies(findCopies(folder));
+    QCOMPARE(filesOf(folder), after);
+    QCOMPARE(report.notes, told);
+    QVERIFY(report.unmerged.isEmpty());
+    QVERIFY(!report.lookAgain);
+    // Merged once: nothing is left to merge.
+    QVERIFY(mergeConflictCopies(findCopies(folder)).isEmpty());
+    QCOMPARE(filesOf(folder), after);
+    // The copies still there once merged, as when the merge was cut short before it deleted
+    // them, or when the other computer's merge came first: they add nothing twice.
+    for (auto file = before.cbegin(); file != before.cend(); ++file) {
+        if (mayBeConflictCopy(file.key()))
+            folder.write(file.key(), file.value());
+    }
+    QCOMPARE(mergeConflictCopies(findCopies(folder)).notes, QStringList());
+    QCOMPARE(filesOf(folder), after);
+}
+
+void TestConflictMerge::copiesThatCannotBeMerged() {
+    TestFolder folder;
+    const QString notAnIndex = group("Index" + kKeptFromTwo + ".txt");
+    const QString unlisted = group("9" + kKeptFromTwo);
+    // Not the store's: the user's own file, and what Syncthing writes while it fetches a copy.
+    const QString someoneElses = group("todo" + kKeptFromTwo + ".txt");
+    const QString fetching = group(".syncthing.4" + kKeptFromTwo + ".tmp");
+    const QString aFolder = group("2" + kKeptFromTwo);
+    writeFiles(folder, {{"Notes/Index.txt", "Default\r\n"},
+                        {group("Index.txt"), "1:one\r\n"},
+                        {group("1"), body("one")},
+                        {notAnIndex, "1:one\r\nbought bread\r\n"},
+                        {unlisted, body("nine")},
+                        {someoneElses, "a list"},
+                        {fetching, body("part")},
+                        {aFolder + "/inside", "x"}});
+    const Files before = filesOf(folder);
+    const MergeReport report = mergeConflictCopies(findCopies(folder));
+    QCOMPARE(filesOf(folder), before);
+    QStringList named;
+    for (const Unmerged& copy : report.unmerged)
+        named << copy.path.mid(folder.dir.path().size() + 1) + " " + copy.reason;
+    QStringList expected{aFolder + " it is a folder",
+                         notAnIndex + " line 2 does not begin with a note id",
+                         unlisted + " no note of the group has the id 9"};
+    named.sort();
+    expected.sort();
+    QCOMPARE(named, expected);
+}
+
+void TestConflictMerge::rootCopies_data() {
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QStringList>("joined");
+
+    const QString rootCopy = "Notes/Index" + kKeptFromTwo + ".txt";
+    QTest::newRow("both added a group") << Files{{"Notes/Index.txt", "Default\r\nHome\r\n"},
+                                                 {rootCopy, "Default\r\nWork\r\n"},
+                                                 {"Notes/Default", "<folder>"},
+                                                 {"Notes/Home", "<folder>"},
+                                                 {"Notes/Work", "<folder>"}}
+                                        << Files{{"Notes/Index.txt", "Default\r\nHome\r\nWork\r\n"},
+                                                 {"Notes/Default", "<folder>"},
+                                                 {"Notes/Home", "<folder>"},
+                                                 {"Notes/Work", "<folder>"}}
+                                        << QStringList{"Work"} << QStringList();
+    QTest::newRow("a group removed here, and one removed there")
+        << Files{{"Notes/Index.txt", "Default\r\nOld\r\nNew\r\n"},
+                 {rootCopy, "Default\r\nGone\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/New", "<folder>"}}
+        << Files{{"Notes/Index.txt", "Default\r\nNew\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/New", "<folder>"}}
+        << QStringList() << QStringList();
+    QTest::newRow("a group removed while a note was added to it")
+        << Files{{"Notes/Index.txt", "Default\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Work/Index.txt", "1:kept\r\n2:deleted with the group\r\n3:added\r\n"},
+                 {"Notes/Work/1", body("kept")},
+                 {"Notes/Work/3", body("added")},
+                 {"Notes/.stfolder", "<folder>"},
+                 {"Notes/Empty/Index.txt", "1:no body\r\n"}}
+        << Files{{"Notes/Index.txt", "Default\r\nWork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Work/Index.txt", "1:kept\r\n3:added\r\n"},
+                 {"Notes/Work/1", body("kept")},
+                 {"Notes/Work/3", body("added")},
+                 {"Notes/.stfolder", "<folder>"},
+                 {"Notes/Empty/Index.txt", "1:no body\r\n"}}
+        << QStringList{"Work"} << QStringList();
+    QTest::newRow("two names of one folder in the root index")
+        << Files{{"Notes/Index.txt", "Default\r\nWork\r\nwork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Work/Index.txt", "1:a\r\n"},
+                 {"Notes/Work/1", body("a")},
+                 {"Notes/work/Index.txt", "1:b\r\n2:no body\r\n"},
+                 {"Notes/work/1", body("b")}}
+        << Files{{"Notes/Index.txt", "Default\r\nWork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Work/Index.txt", "1:a\r\n2:b\r\n"},
+                 {"Notes/Work/1", body("a")},
+                 {"Notes/Work/2", body("b")}}
+        << QStringList() << QStringList{"\"work\" into \"Work\""};
+    QTest::newRow("both added a group of one folder")
+        << Files{{"Notes/Index.txt", "Default\r\nwork\r\n"},
+                 {rootCopy, "Default\r\nWork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Work/Index.txt", "1:a\r\n"},
+                 {"Notes/Work/1", body("a")},
+                 {"Notes/work/Index.txt", "1:b\r\n"},
+                 {"Notes/work/1", body("b")}}
+        << Files{{"Notes/Index.txt", "Default\r\nwork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/work/Index.txt", "1:b\r\n2:a\r\n"},
+                 {"Notes/work/1", body("b")},
+                 {"Notes/work/2", body("a")}}
+        << QStringList() << QStringList{"\"Work\" into \"work\""};
+}
+
+void TestConflictMerge::rootCopies() {
+    QFETCH(Files, before);
+    QFETCH(Files, after);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, joined);
+    TestFolder folder;
+    writeFiles(folder, before);
+    const MergeReport report = mergeConflictCopies(findCopies(folder));
+    QCOMPARE(filesOf(folder), after);
+    QCOMPARE(report.groups, groups);
+    QCOMPARE(report.joined, joined);
+    QVERIFY(report.notes.isEmpty()); // joined notes were not changed elsewhere
+    QVERIFY(report.unmerged.isEmpty());
+    QVERIFY(mergeConflictCopies(findCopies(folder)).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConflictMerge)
+#include "tst_conflictmerge.moc"
