@@ -289,10 +289,10 @@ NArray readNoteRows(const QString& file, FileStamp* stamp) {
 
 void ForEachNoteRow(const QString& group,
                     const std::function<void(const QString& id, const QString& title)>& onRow) {
-    const QString path = groupIndexPath(group);
-    if (!fileStamp(nativePath(path)).exists)
+    const QString file = nativePath(groupIndexPath(group));
+    if (!fileStamp(file).exists)
         return;
-    forEachIndexLine(path, [&](auto line) {
+    forEachIndexLine(file, [&](auto line) {
         const auto fields = splitFields(line);
         onRow(decodeField(fields.id), decodeField(fields.title));
     });
