@@ -151,7 +151,7 @@ private slots:
     void geometryRemembered();
     void escapeAsksLikeCloseButton();
     void failedSaveKeepsTheText();
-    void failedGeometryWriteKeepsOneNote();
+    void failedGeometryWriteClosesOnce();
     void unicodeAndLargeBodies();
     void openAndSaveKeepsBytes_data();
     void openAndSaveKeepsBytes();
@@ -467,26 +467,26 @@ void TestEditor::failedSaveKeepsTheText() {
     QVERIFY(!folder.exists("Notes/Default/Index.txt"));
 }
 
-void TestEditor::failedGeometryWriteKeepsOneNote() {
+void TestEditor::failedGeometryWriteClosesOnce() {
     TestFolder folder;
-    folder.write("Quillory.ini", "[General]\r\nRememberEWP=1\r\n");
+    folder.write("Quillory.ini", "[General]\r\nRememberEWP=1\r\nRememberEWS=1\r\n");
     ScriptedPrompts prompts;
     TQuilloryMF window;
     QFile::remove(folder.path("Quillory.ini"));
     QDir().mkpath(folder.path("Quillory.ini"));
-    bool stayed = false;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
+    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
         editor.edt1->setText("note");
         pressCtrlS(editor.edt1);
-        editor.close();
-        stayed = editor.isVisible();
         editor.edt1->setText("note, again");
         pressCtrlS(editor.edt1);
+        editor.close();
     });
-    QVERIFY(stayed);
+    QVERIFY(!run.stayedOpen);
     QCOMPARE(prompts.kinds(), QStringList({"error"}));
     QVERIFY(prompts.shown[0].text.contains("Quillory.ini"));
     QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:note, again\r\n"));
+    QVERIFY(!NewNoteSaved);
+    QVERIFY(!Modified);
 }
 
 void TestEditor::unicodeAndLargeBodies() {

@@ -408,22 +408,20 @@ void TForm2::FormCloseQuery(bool& CanClose) {
 }
 
 bool TForm2::FormClose() {
-    const bool closed = guarded(this, [this] {
+    const bool saved = guarded(this, [this] {
         if (AutoSave && (!edt1->text().isEmpty() || !RichEdit1->document()->isEmpty()))
             Save();
-        const bool savedBefore = NewNoteSaved;
-        NewNoteSaved = false;
-        Modified = false;
-        try {
-            writeEditorGeometry(outerGeometry(this));
-        } catch (...) {
-            // The editor stays open on its note: a later save must rewrite it, not add it again.
-            NewNoteSaved = savedBefore;
-            throw;
-        }
     });
     tellKeptBody();
-    return closed;
+    if (!saved)
+        return false;
+    NewNoteSaved = false;
+    Modified = false;
+    // A settings file that cannot be written (a read-only stick, an immutable file) is
+    // reported, but never keeps the editor open: the note is saved, only the window's place is
+    // lost, and staying would leave no way out but an exit that drops the note.
+    guarded(this, [this] { writeEditorGeometry(outerGeometry(this)); });
+    return true;
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
