@@ -20,11 +20,28 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 QAction* addEntry(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
     QAction* entry = menu->addAction(caption);
     entry->setShortcut(shortcut);
     return entry;
+}
+// Where a menu for the selected notes opens: under the lowest selected row on screen, which
+// need not be the current one (a Ctrl+click or Ctrl+Space moves the current row off the
+// selection); at the list's top when no selected row is on screen.
+QPoint belowSelectedRows(const QTableView* list) {
+    const QRect shown = list->viewport()->rect();
+    const int first = std::max(list->rowAt(shown.top()), 0);
+    int last = list->rowAt(shown.bottom());
+    if (last < 0)
+        last = list->model()->rowCount() - 1;
+    for (int row = last; row >= first; --row) {
+        if (list->selectionModel()->isRowSelected(row))
+            return list->visualRect(list->model()->index(row, 0)).bottomLeft();
+    }
+    return QPoint();
 }
 } // namespace
 
@@ -32,7 +49,9 @@ void TQuilloryMF::buildMainMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* Addnote1 = addEntry(file, QStringLiteral("Add note"), QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction* Viewnote1 = addEntry(file, QStringLiteral("View note"));
-    Viewnote1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    // The first shortcut is the one the menu shows: "Enter", as the list's menu says, while
+    // the main keyboard's Return opens the note as well.
+    Viewnote1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     QAction* Deletenote1 = addEntry(file, QStringLiteral("Delete note"), QKeySequence::Delete);
     file->addSeparator();
     QAction* Addanewgroup1 = addEntry(file, QStringLiteral("Add new group"));
@@ -185,7 +204,9 @@ void TQuilloryMF::Preferences1Click() {
     Placement placement;
     placement.centreOver = frameGeometry();
     placeWindow(&preferences, placement);
-    preferences.exec();
+    // Written at once, not only at exit, so that a crash or a kill keeps what the user chose.
+    if (preferences.exec() == QDialog::Accepted)
+        WriteSettings();
 }
 
 void TQuilloryMF::buildKeys() {
@@ -212,7 +233,5 @@ void TQuilloryMF::openMoveToGroup() {
     if (!lv1->selectionModel()->hasSelection() || !guarded(this, [this] { pm3Popup(); }))
         return;
     // Nothing is chosen beforehand: an Enter that came too soon moves nothing.
-    const QRect row = lv1->visualRect(lv1->currentIndex());
-    const QPoint under = lv1->viewport()->rect().intersects(row) ? row.bottomLeft() : QPoint();
-    MovetoGroup1->popup(lv1->viewport()->mapToGlobal(under));
+    MovetoGroup1->popup(lv1->viewport()->mapToGlobal(belowSelectedRows(lv1)));
 }

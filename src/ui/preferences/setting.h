@@ -9,8 +9,8 @@ class QLabel;
 class QPushButton;
 
 // The preferences: the options of the main window and of the editor. Made for one modal run
-// and destroyed afterwards; OK copies the controls into the option variables (in memory only,
-// the settings file is written elsewhere), Cancel and the close button leave them alone.
+// and destroyed afterwards; OK copies the controls into the option variables (in memory only:
+// the opener writes the settings file), Cancel and the close button leave them alone.
 class TForm3 : public QDialog {
     Q_OBJECT
 
