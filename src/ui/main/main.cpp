@@ -6,6 +6,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "ui/main/checkmarkmenu.h"
 #include "ui/main/conflictsearch.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
@@ -167,6 +168,7 @@ void TQuilloryMF::buildLayout() {
     column->addWidget(pnl3);
 
     pm1 = new QMenu(this);
+    showOnlyCheckedMarks(pm1);
 
     connect(btn12, &QLineEdit::textChanged, this, command(&TQuilloryMF::btn12Change));
     connect(btn12Button, &QAction::triggered, this, command(&TQuilloryMF::btn12RightButtonClick));
