@@ -1502,6 +1502,11 @@ def case_long_move(desktop, program):
     notes = [(i, f"note {i} Grüße", f"body of {i}\nsecond line €") for i in range(1, count + 1)]
     bodies = {title: BOM + body.encode().replace(b"\n", b"\r\n") for _, title, body in notes}
 
+    def shows_text(dialog):
+        _, _, width, height = desktop.geometry(dialog)
+        rows = Xlib().grey_rows(desktop.display, dialog, width, height)
+        return any(level < 64 for row in rows for level in row)
+
     def try_input(process, window):
         desktop.key("Escape")
         desktop.click_at(window, *buttons[DELETE_BUTTON])
@@ -1530,6 +1535,9 @@ def case_long_move(desktop, program):
         desktop.key("Down", "Down", "Right", "Return")
         dialog = wait_until("the progress dialog of the move",
                             lambda: desktop.window(PROGRESS_CAPTION), timeout=60)
+        # Painted once it is on screen, although the move goes on without a pause.
+        wait_until("the progress dialog to show its text", lambda: shows_text(dialog),
+                   timeout=1)
         during(process, window)
         time.sleep(1)
         check(desktop.windows(PROGRESS_CAPTION) == [dialog],

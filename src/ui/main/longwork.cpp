@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +33,25 @@ struct PutOff {
 QList<PutOff>& putOffCommands() {
     static QList<PutOff> commands;
     return commands;
+}
+
+// How long a new dialog may take to come on screen before the work goes on without waiting.
+constexpr qint64 kMappedWithinMilliseconds = 1000;
+
+// A shown window reaches the screen some time later, once the window manager has mapped it,
+// and stays blank until it is painted after that. Between two updates the work may hold the
+// event loop for seconds (the sync of a file system after many copies), so the dialog is
+// painted before the work goes on, not at the next update.
+void paintOnceMapped(QWidget* dialog) {
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow* window = dialog->windowHandle();
+    while (window && !window->isExposed() && waited.elapsed() < kMappedWithinMilliseconds) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    dialog->repaint();
+    QCoreApplication::processEvents();
 }
 
 int clamped(qsizetype count) {
@@ -199,7 +220,7 @@ void LongWork::showDialog() {
     m_dialog->showText(text());
     m_dialog->setValue(0);
     m_dialog->show();
-    QCoreApplication::processEvents();
+    paintOnceMapped(m_dialog.get());
 }
 
 QString LongWork::text() const {
