@@ -378,7 +378,10 @@ void TestFrame::mainMenuCaptions() {
              QStringList({"&Github Page", "&Report Bug", "&About Quillory"}));
     const QList<QAction*> file = mainMenu(window, 0)->actions();
     QCOMPARE(file[0]->shortcut(), QKeySequence("Ctrl+N"));
-    QCOMPARE(file[1]->shortcut(), QKeySequence(Qt::Key_Return));
+    QCOMPARE(file[1]->shortcuts(),
+             QList({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)}));
+    // What the menu shows beside the entry.
+    QCOMPARE(file[1]->shortcut().toString(QKeySequence::NativeText), QString("Enter"));
     QCOMPARE(file[2]->shortcut(), QKeySequence(Qt::Key_Delete));
 }
 
