@@ -58,6 +58,78 @@ def case_exit_read_only_settings(desktop, program):
         check(read_bytes(settings) == before, f"{what} changed the immutable settings file")
 
 
+def case_editor_close_read_only_settings(desktop, program):
+    """With a settings file that cannot be written and the editor remembering its place, a
+    close shows the failed write once and the editor closes all the same, its note saved: by
+    auto-save, or by the answer Yes."""
+    settings = program.path("Quillory.ini")
+    # (AutoSave, the keys that answer before the error box)
+    for auto_save, answers in [(True, ()), (False, ("alt+y",))]:
+        what = "auto-save" if auto_save else "the answer Yes"
+        program.reset(["[General]", "RememberEWS=1", "RememberEWP=1", "[Editor]",
+                       f"AutoSave={int(auto_save)}"])
+        before = read_bytes(settings)
+        process, _ = program.start_shown()
+        add_note_keys(desktop, "kept", ["body"])
+        immutable(desktop, settings, True)
+        try:
+            desktop.key("Escape")
+            if answers:
+                desktop.wait_active(QUESTION_CAPTION, "the question on Esc")
+                desktop.key(*answers)
+            desktop.wait_active(ERROR_CAPTION, f"the error box of the close ({what})")
+            desktop.key("Return")
+            desktop.wait_gone(EDITOR_CAPTION, f"the editor to close after the error box ({what})")
+            desktop.focus_returns(MAIN_CAPTION, f"the main window after the close ({what})")
+            check(not desktop.windows(ERROR_CAPTION), f"a second error box after {what}")
+        finally:
+            immutable(desktop, settings, False)
+        check(read_bytes(settings) == before, f"the close ({what}) changed the settings file")
+        program.wait_file("Notes/Default/Index.txt", b"1:kept\r\n", f"the note saved by {what}")
+        check(read_bytes(program.path("Notes", "Default", "1")) == BOM + b"body",
+              f"the body saved by {what}")
+        desktop.key("alt+F4")
+        program.ended(process, "a close of the main window")
+
+
+def case_preferences_written_on_ok(desktop, program):
+    """OK in the preferences writes the settings file at once, the same bytes as an exit
+    writes: a kill right after OK keeps the choice; Cancel writes nothing."""
+    settings = program.path("Quillory.ini")
+    # From the first option: Tab to "Auto Save notes OnExit", Space turns it off, Tab past
+    # "Wrap text" to Cancel, and once more to OK.
+    to_cancel = ("Tab",) * 6 + ("space", "Tab", "Tab")
+    written = {}
+    # (the button, how the program ends afterwards)
+    for button, end in [("OK", "kill"), ("OK", "exit"), ("Cancel", "kill")]:
+        what = f"{button} and a {end}"
+        program.reset(["[General]", "ActiveGroup=0", "[Editor]", "AutoSave=1"])
+        before = read_bytes(settings)
+        process, _ = program.start_shown()
+        desktop.key("alt+s")
+        time.sleep(0.3)
+        desktop.key("p")
+        desktop.wait_active(PREFERENCES_CAPTION, f"the preferences ({what})")
+        desktop.key(*to_cancel, *(("Tab",) if button == "OK" else ()), "Return")
+        desktop.wait_gone(PREFERENCES_CAPTION, f"the preferences to close ({what})")
+        desktop.focus_returns(MAIN_CAPTION, f"the main window after the preferences ({what})")
+        if end == "kill":
+            time.sleep(0.5)
+            process.kill()
+            process.wait()
+        else:
+            desktop.key("alt+F4")
+            program.ended(process, "a close of the main window")
+        written[(button, end)] = read_bytes(settings)
+        auto_save = stored_settings(program).get(("Editor", "AutoSave"))
+        if button == "Cancel":
+            check(written[(button, end)] == before, f"{what}: the settings file was written")
+        else:
+            check(auto_save == "0", f"{what}: AutoSave is stored as {auto_save}")
+    check(written[("OK", "kill")] == written[("OK", "exit")],
+          f"OK wrote {written[('OK', 'kill')]!r}, an exit {written[('OK', 'exit')]!r}")
+
+
 def case_size_without_stored_size(desktop, program):
     """A window that is to remember its size, with none stored yet, opens at its design size
     and stores its outer size when it closes."""
@@ -84,4 +156,6 @@ CASES = {
     "new_note_keeps_selection": (case_new_note_keeps_selection, False),
     "exit_read_only_settings": (case_exit_read_only_settings, True),
     "size_without_stored_size": (case_size_without_stored_size, False),
+    "editor_close_read_only_settings": (case_editor_close_read_only_settings, True),
+    "preferences_written_on_ok": (case_preferences_written_on_ok, False),
 }
