@@ -33,6 +33,39 @@ def case_new_note_keeps_selection(desktop, program):
                == ["1", "3", "4", "Index.txt"])
 
 
+def case_move_menu_at_selection(desktop, program):
+    """Ctrl+M opens Move to Group under the lowest selected row, wherever the current row is:
+    Ctrl+Up and Ctrl+Down move the current row off the selection without changing it."""
+    seed_notes(program, [(i, f"note {i}", f"body {i}") for i in range(1, 11)])
+    program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
+    program.write("Notes/Work/Index.txt", b"")
+    _, window = program.start_shown()
+
+    def menu_after(*keys):
+        desktop.key(*keys)
+        time.sleep(0.2)
+        shown = set(desktop.windows(window_class="^Quillory$"))
+        desktop.key("ctrl+m")
+        menu = wait_until(f"the menu of Ctrl+M after {' '.join(keys)}",
+                          lambda: set(desktop.windows(window_class="^Quillory$")) - shown)
+        check(len(menu) == 1, f"Ctrl+M after {' '.join(keys)} opened {len(menu)} windows")
+        geometry = desktop.geometry(menu.pop())
+        desktop.key("Escape")
+        wait_until("the menu to close",
+                   lambda: set(desktop.windows(window_class="^Quillory$")) == shown)
+        return geometry
+
+    top = menu_after("Home", "space")
+    # Rows 2 to 4 selected, the current row the last of them.
+    below = menu_after("Down", "shift+Down", "shift+Down")
+    check(below[1] > top[1], f"the menu for rows 2 to 4 opened at {below}, for row 1 at {top}")
+    for keys in [("ctrl+Down",) * 3, ("ctrl+Up",) * 5]:
+        moved = menu_after(*keys)
+        check(moved == below, f"after {' '.join(keys)} the menu opened at {moved}, "
+              f"not under the selected rows at {below}")
+    check(desktop.active_window() == window, "the main window lost the focus to the menus")
+
+
 def immutable(desktop, path, on):
     desktop.run(["chattr", "+i" if on else "-i", path], check_status=True)
 
@@ -158,4 +191,5 @@ CASES = {
     "size_without_stored_size": (case_size_without_stored_size, False),
     "editor_close_read_only_settings": (case_editor_close_read_only_settings, True),
     "preferences_written_on_ok": (case_preferences_written_on_ok, False),
+    "move_menu_at_selection": (case_move_menu_at_selection, False),
 }
