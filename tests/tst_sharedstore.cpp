@@ -468,7 +468,7 @@ void TestSharedStore::bodyThatCannotGoKeepsItsNote() {
     QCOMPARE(shownRows(window), QStringList({"2 c", "1 b"}));
     QCOMPARE(selectedRows(window), QList<int>({1}));
     QCOMPARE(prompts.kinds(), QStringList({"confirm", "error"}));
-    QVERIFY2(prompts.shown[1].text.contains("\"b\"") &&
+    QVERIFY2(prompts.shown[1].text.startsWith("Could not delete 1 note:\n\"b\": ") &&
                  prompts.shown[1].text.contains(folder.path("Notes/Default/2")),
              qPrintable(prompts.shown[1].text));
     QVERIFY(!folder.exists("Notes/Default/1") && !folder.exists("Notes/Default/4"));
@@ -501,7 +501,7 @@ void TestSharedStore::moveKeepsNoteWhoseSourceCannotGo() {
     QCOMPARE(selectedRows(window), QList<int>({0}));
     QCOMPARE(prompts.kinds(), QStringList({"error"}));
     const QString text = prompts.shown[0].text;
-    QVERIFY2(text.startsWith("Could not move 1 note(s):\n\"b\": ") &&
+    QVERIFY2(text.startsWith("Could not move 1 note:\n\"b\": ") &&
                  text.contains(folder.path("Notes/Default/2")) && !text.contains("moved"),
              qPrintable(text));
 }

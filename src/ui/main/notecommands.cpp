@@ -9,6 +9,7 @@
 #include "ui/editor/editorshow.h"
 #include "ui/main/groupnames.h"
 #include "ui/main/longwork.h"
+#include "ui/main/notecount.h"
 #include "ui/main/notelistmodel.h"
 #include "ui/main/rowremoval.h"
 #include "ui/main/selectednotes.h"
@@ -84,7 +85,7 @@ struct Unfinished {
 // One message for every note a command could not finish.
 QString unfinishedText(const QString& what, const QList<Unfinished>& unfinished) {
     constexpr qsizetype kNamed = 10;
-    QString text = QStringLiteral("%1 %2 note(s):").arg(what).arg(unfinished.size());
+    QString text = what + QLatin1Char(' ') + noteCount(unfinished.size()) + QLatin1Char(':');
     for (qsizetype i = 0; i < std::min(kNamed, unfinished.size()); ++i)
         text += QStringLiteral("\n\"%1\": %2")
                     .arg(Notes.title(unfinished[i].position).toString(), unfinished[i].reason);
