@@ -205,14 +205,23 @@ void TestMainWindow::addGroup_data() {
         << "ärger" << before << "Group with same name already exists.";
     QTest::newRow("non-ASCII upper case")
         << "ÄRGER" << before << "Group with same name already exists.";
-    QTest::newRow("index file name") << "index.TXT" << before << "refused";
-    QTest::newRow("256 UTF-16 units") << QString(256, 'a') << before << "refused";
-    QTest::newRow("300 bytes of UTF-8") << QString(100, QChar(0x4E00)) << before << "refused";
-    QTest::newRow("path separator") << "a/b" << before << "refused";
-    QTest::newRow("backslash") << "a\\b" << before << "refused";
-    QTest::newRow("dot dot") << ".." << before << "refused";
-    QTest::newRow("device name") << "con" << before << "refused";
-    QTest::newRow("control character") << "a\x01z" << before << "refused";
+    const QString tooLong = "This group name is too long. Choose a shorter one.";
+    const QString characters =
+        "A group name cannot hold \\ / : * ? \" < > | or control characters.";
+    QTest::newRow("index file name")
+        << "index.TXT" << before << "\"index.TXT\" is a reserved name and cannot be a group name.";
+    QTest::newRow("256 UTF-16 units") << QString(256, 'a') << before << tooLong;
+    QTest::newRow("300 bytes of UTF-8") << QString(100, QChar(0x4E00)) << before << tooLong;
+    QTest::newRow("path separator") << "a/b" << before << characters;
+    QTest::newRow("backslash") << "a\\b" << before << characters;
+    QTest::newRow("dot dot") << ".." << before
+                             << "\"..\" is a reserved name and cannot be a group name.";
+    QTest::newRow("device name") << "con" << before
+                                 << "\"con\" is a reserved name and cannot be a group name.";
+    QTest::newRow("control character") << "a\x01z" << before << characters;
+    QTest::newRow("trailing dot")
+        << "notes." << before
+        << "A group name cannot begin with a space or end with a dot or a space.";
 }
 
 void TestMainWindow::addGroup() {
@@ -237,10 +246,7 @@ void TestMainWindow::addGroup() {
     } else {
         QCOMPARE(prompts.kinds(), QStringList({"ask", "inform"}));
         QCOMPARE(prompts.shown.last().caption, QString("Info"));
-        if (info == "refused")
-            QVERIFY(prompts.shown.last().text.contains("\\ / : * ? \" < > |"));
-        else
-            QCOMPARE(prompts.shown.last().text, info);
+        QCOMPARE(prompts.shown.last().text, info);
     }
     if (groups.size() == 3) {
         QCOMPARE(ActiveGroup, 2);

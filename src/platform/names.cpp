@@ -15,21 +15,28 @@ bool isReservedDeviceName(const QString& name) {
 }
 } // namespace
 
-bool isPortableFolderName(const QString& name) {
+FolderNameFault folderNameFault(const QString& name) {
     constexpr qsizetype kLongest = 255;
-    if (name.isEmpty() || name.size() > kLongest || name.toUtf8().size() > kLongest ||
-        name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.front() == QLatin1Char(' ') ||
-        name.compare(QLatin1String("Index.txt"), Qt::CaseInsensitive) == 0)
-        return false;
+    if (name.isEmpty())
+        return FolderNameFault::Empty;
+    if (name.size() > kLongest || name.toUtf8().size() > kLongest)
+        return FolderNameFault::TooLong;
+    if (name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.compare(QLatin1String("Index.txt"), Qt::CaseInsensitive) == 0 ||
+        isReservedDeviceName(name))
+        return FolderNameFault::Reserved;
     for (const QChar c : name) {
         if (c.unicode() < 32 || c.unicode() == 127 || kForbidden.contains(c))
-            return false;
+            return FolderNameFault::ForbiddenCharacter;
     }
     const QChar last = name.back();
-    if (last == QLatin1Char('.') || last == QLatin1Char(' '))
-        return false;
-    return !isReservedDeviceName(name);
+    if (name.front() == QLatin1Char(' ') || last == QLatin1Char('.') || last == QLatin1Char(' '))
+        return FolderNameFault::SpaceOrDotAtEdge;
+    return FolderNameFault::None;
+}
+
+bool isPortableFolderName(const QString& name) {
+    return folderNameFault(name) == FolderNameFault::None;
 }
 
 QString forbiddenNameCharacters() {

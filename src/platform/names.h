@@ -9,6 +9,17 @@
 // of UTF-8 and 255 UTF-16 units.
 bool isPortableFolderName(const QString& name);
 
+// Which of those rules a name breaks first, to tell the user why it is refused.
+enum class FolderNameFault {
+    None,
+    Empty,
+    TooLong,            // over 255 bytes of UTF-8 or 255 UTF-16 units
+    Reserved,           // ".", "..", the index file's name, a device name
+    ForbiddenCharacter, // one of \ / : * ? " < > | or a control character
+    SpaceOrDotAtEdge,   // a leading space, a trailing dot or space
+};
+FolderNameFault folderNameFault(const QString& name);
+
 // The name as a file system that ignores letter case sees it: names that give the same key
 // are one folder on Windows, on FAT and exFAT sticks and on macOS. The name is composed (NFC)
 // and then upper-cased one character to one, as NTFS compares names; full case folding would

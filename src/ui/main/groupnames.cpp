@@ -27,10 +27,20 @@ QString menuCaption(const QString& name) {
 }
 
 QString refusedGroupNameText(const QString& name) {
-    return QStringLiteral("\"%1\" cannot be the name of a group, because each group is kept in a "
-                          "folder of its name.\nA group name may not hold the characters %2 or "
-                          "control characters, may not begin with a space or end with a dot or a "
-                          "space, may not be longer than 255 bytes, and may not be \".\", "
-                          "\"..\", \"Index.txt\" or a device name such as CON, NUL, COM1 or LPT1.")
-        .arg(name, forbiddenNameCharacters());
+    switch (folderNameFault(name)) {
+    case FolderNameFault::TooLong:
+        return QStringLiteral("This group name is too long. Choose a shorter one.");
+    case FolderNameFault::Reserved:
+        return QStringLiteral("\"%1\" is a reserved name and cannot be a group name.").arg(name);
+    case FolderNameFault::ForbiddenCharacter:
+        return QStringLiteral("A group name cannot hold %1 or control characters.")
+            .arg(forbiddenNameCharacters());
+    case FolderNameFault::SpaceOrDotAtEdge:
+        return QStringLiteral("A group name cannot begin with a space or end with a dot or a "
+                              "space.");
+    case FolderNameFault::Empty:
+    case FolderNameFault::None:
+        break;
+    }
+    return QStringLiteral("\"%1\" cannot be a group name.").arg(name);
 }
