@@ -92,6 +92,8 @@ private slots:
     void offeredAtStart_data();
     void offeredAtStart();
     void savedDraftIsDroppedQuietly();
+    void questionNamesTheNote_data();
+    void questionNamesTheNote();
     void notWholeDraftIsLeft();
 };
 
@@ -385,8 +387,8 @@ void TestDraft::offeredAtStart() {
                   });
     QCOMPARE(prompts.kinds(), QStringList({"confirm"}));
     QCOMPARE(prompts.shown[0].text,
-             QString("Quillory ended before the note \"typed \u00A0\u2028\" was saved (edited "
-                     "2025-03-01 %1). Restore the text?")
+             QString("The note \"typed \u00A0\u2028\" was open and not saved when Quillory last "
+                     "closed (edited 2025-03-01 %1). Restore the text?")
                  .arg(draft.edited.toLocalTime().toString("HH:mm")));
     QCOMPARE(run.opened, yes);
     QVERIFY(!run.stayedOpen);
@@ -409,6 +411,54 @@ void TestDraft::savedDraftIsDroppedQuietly() {
     TQuilloryMF window;
     window.OfferDraft();
     QVERIFY(prompts.shown.isEmpty());
+    QVERIFY(noDraft());
+}
+
+void TestDraft::questionNamesTheNote_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("storedTitle");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("named"); // how the question begins
+    QTest::newRow("its title") << "typed"
+                               << "stored"
+                               << "body"
+                               << "The note \"typed\"";
+    QTest::newRow("the title it had") << ""
+                                      << "stored"
+                                      << "body"
+                                      << "The note \"stored\"";
+    QTest::newRow("the first written line") << ""
+                                            << ""
+                                            << "\n  \nsecond line\nthird"
+                                            << "The note \"second line\"";
+    QTest::newRow("a long line cut")
+        << ""
+        << "" << QString(70, 'w') << "The note \"" + QString(60, 'w') + "\u2026\"";
+    QTest::newRow("nothing written") << ""
+                                     << ""
+                                     << "\n \n"
+                                     << "An untitled note";
+}
+
+void TestDraft::questionNamesTheNote() {
+    QFETCH(QString, title);
+    QFETCH(QString, storedTitle);
+    QFETCH(QString, body);
+    QFETCH(QString, named);
+    TestFolder folder;
+    NoteDraft draft = sampleDraft(title, body);
+    draft.storedTitle = storedTitle;
+    draft.noteId.clear();
+    writeNoteDraft(noteDraftPath(), draft);
+    ScriptedPrompts prompts;
+    prompts.confirmations = {false};
+    TQuilloryMF window;
+    window.OfferDraft();
+    QCOMPARE(prompts.kinds(), QStringList({"confirm"}));
+    QCOMPARE(prompts.shown[0].text,
+             named + QString(" was open and not saved when Quillory last closed (edited "
+                             "2025-03-01 %1). Restore the text?")
+                         .arg(draft.edited.toLocalTime().toString("HH:mm")));
     QVERIFY(noDraft());
 }
 

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -64,8 +65,14 @@ QString shownName(const NoteDraft& draft) {
     QString name = draft.title;
     if (name.isEmpty())
         name = draft.storedTitle;
-    if (name.isEmpty())
-        name = draft.body.section(QLatin1Char('\n'), 0, 0);
+    if (name.isEmpty()) {
+        const QStringList lines = draft.body.split(QLatin1Char('\n'));
+        const auto written = std::find_if(lines.cbegin(), lines.cend(), [](const QString& line) {
+            return !line.trimmed().isEmpty();
+        });
+        if (written != lines.cend())
+            name = *written;
+    }
     return name.size() > kLongest ? name.left(kLongest) + QChar(0x2026) : name;
 }
 
@@ -74,6 +81,16 @@ QString editedAt(const QDateTime& edited) {
     return local.toString(local.date() == QDate::currentDate()
                               ? QStringLiteral("HH:mm")
                               : QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// The draft is there after a crash, a kill, or an exit from the tray while the editor was
+// open, which ends without saving: the question says what is known, not why.
+QString restoreQuestion(const NoteDraft& draft) {
+    const QString name = shownName(draft);
+    const QString note = name.isEmpty() ? QStringLiteral("An untitled note")
+                                        : QStringLiteral("The note \"%1\"").arg(name);
+    return note + QStringLiteral(" was open and not saved when Quillory last closed (edited ") +
+           editedAt(draft.edited) + QStringLiteral("). Restore the text?");
 }
 } // namespace
 
@@ -97,11 +114,7 @@ void TQuilloryMF::OfferDraft() {
             removeNoteDraft(path);
             return;
         }
-        const QString question =
-            QStringLiteral("Quillory ended before the note \"%1\" was saved (edited %2). "
-                           "Restore the text?")
-                .arg(shownName(draft), editedAt(draft.edited));
-        if (!prompts().confirmYesByDefault(this, question)) {
+        if (!prompts().confirmYesByDefault(this, restoreQuestion(draft))) {
             removeNoteDraft(path);
             return;
         }
