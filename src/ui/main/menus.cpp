@@ -128,7 +128,11 @@ void TQuilloryMF::buildTray() {
     trycn1->setContextMenu(pm2);
     connect(trycn1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
+                // Qt reports a press within the double-click time of the one before it as a
+                // double click only, not as a click: a click that brings the editor back soon
+                // after the click that brought the main window was lost. So a double click
+                // counts as a click; bringing a window to the front twice changes nothing.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     trycn1Click();
             });
 }
