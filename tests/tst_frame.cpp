@@ -70,6 +70,8 @@ private slots:
     void menuKeysWinInSearchBox();
     void mainMenuCaptions();
     void trayMenu();
+    void trayIconActivation_data();
+    void trayIconActivation();
     void closeWithoutTray_data();
     void closeWithoutTray();
     void wasMaximizedSurvivesTheTray();
@@ -402,6 +404,25 @@ void TestFrame::closeWithoutTray_data() {
     QTest::newRow("close ends the program") << false << true;
     QTest::newRow("close minimizes without a tray") << true << true;
     QTest::newRow("unwritable settings still close") << false << false;
+}
+
+void TestFrame::trayIconActivation_data() {
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("click") << QSystemTrayIcon::Trigger << true;
+    // What Qt reports for a click soon after another one.
+    QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << true;
+    QTest::newRow("right click") << QSystemTrayIcon::Context << false;
+    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false;
+}
+
+void TestFrame::trayIconActivation() {
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(bool, shown);
+    TestFolder folder;
+    TQuilloryMF window;
+    emit window.trycn1->activated(reason);
+    QCOMPARE(window.isVisible(), shown);
 }
 
 void TestFrame::closeWithoutTray() {
