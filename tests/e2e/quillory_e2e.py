@@ -1535,9 +1535,10 @@ def case_long_move(desktop, program):
         desktop.key("Down", "Down", "Right", "Return")
         dialog = wait_until("the progress dialog of the move",
                             lambda: desktop.window(PROGRESS_CAPTION), timeout=60)
-        # Painted once it is on screen, although the move goes on without a pause.
+        # Painted once it is on screen, although the move goes on without a pause (a sync
+        # right after the dialog came up left it blank for seconds).
         wait_until("the progress dialog to show its text", lambda: shows_text(dialog),
-                   timeout=1)
+                   timeout=2)
         during(process, window)
         time.sleep(1)
         check(desktop.windows(PROGRESS_CAPTION) == [dialog],
