@@ -66,6 +66,33 @@ def case_move_menu_at_selection(desktop, program):
     check(desktop.active_window() == window, "the main window lost the focus to the menus")
 
 
+def case_groups_check_mark(desktop, program):
+    """The Groups drop-down draws one check mark, before the active group, and nothing before
+    the others: what its check column shows lies within one entry's height."""
+    program.write("Notes/Index.txt", b"Default\r\nWork\r\nHobbies\r\nTravel\r\n")
+    program.write("Quillory.ini", b"[General]\r\nActiveGroup=2\r\n")
+    _, window = program.start_shown()
+    shown = set(desktop.windows(window_class="^Quillory$"))
+    desktop.key("ctrl+g")
+    menu = wait_until("the Groups drop-down",
+                      lambda: set(desktop.windows(window_class="^Quillory$")) - shown).pop()
+    time.sleep(0.3)
+    _, _, width, height = desktop.geometry(menu)
+    rows = Xlib().grey_rows(desktop.display, menu, min(width, 28), height)
+    # A row of the check column shows a mark where a pixel stands out from the row's own
+    # background (white, or the highlight of the active entry); the menu's frame is left out.
+    marked = [y for y, row in enumerate(rows[2:-2], 2)
+              if any(abs(level - row[3]) > 30 for level in row[3:])]
+    check(marked, "the Groups drop-down draws no check mark")
+    entry = height / 4
+    check(marked[-1] - marked[0] < entry,
+          f"marks in the check column from {marked[0]} to {marked[-1]} of {height}: "
+          "more than one entry's mark")
+    check(2 * entry <= marked[0] and marked[-1] < 3 * entry,
+          f"the check mark is at {marked[0]}-{marked[-1]}, not before the third group")
+    desktop.key("Escape")
+
+
 def immutable(desktop, path, on):
     desktop.run(["chattr", "+i" if on else "-i", path], check_status=True)
 
@@ -192,4 +219,5 @@ CASES = {
     "editor_close_read_only_settings": (case_editor_close_read_only_settings, True),
     "preferences_written_on_ok": (case_preferences_written_on_ok, False),
     "move_menu_at_selection": (case_move_menu_at_selection, False),
+    "groups_check_mark": (case_groups_check_mark, False),
 }
