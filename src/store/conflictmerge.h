@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QStringList>
+
+#include <functional>
 
 // Merging what a sync engine leaves beside the store's files when two computers changed them
 // while apart (see conflictcopies.h). Nothing another computer wrote is left unlisted: rows of
@@ -20,21 +23,33 @@ struct FoundCopies {
 
 // A conflict copy left as it is.
 struct Unmerged {
-    QString path; // native
+    QString path;  // native
+    QString group; // whose folder holds it; empty for the notes folder
     QString reason;
+};
+
+// A note changed on two computers at the same time, and the note that holds the other version.
+struct KeptVersion {
+    QString note;
+    QString kept;
+    QString group;
 };
 
 // What came back into the store, and what could not, to be told in one box.
 struct MergeReport {
-    QStringList notes;        // the notes added, each as "title" (group)
-    QStringList groups;       // the groups added back
+    QStringList notes;           // the notes added, each as "title" (group)
+    QList<KeptVersion> versions; // of the notes added, those that are a note's other version
+    QStringList groups;       // the groups listed again with notes changed while removed elsewhere
     QStringList joined;       // groups joined with another of the same folder: "work" into "Work"
     QList<Unmerged> unmerged; // copies that stay, with why
-    bool wroteIndex = false;  // an index was rewritten: the loaded lists are older than the disk
     bool lookAgain = false;   // another program changed an index meanwhile: merge again later
 
     bool isEmpty() const {
         return notes.isEmpty() && groups.isEmpty() && joined.isEmpty() && unmerged.isEmpty();
+    }
+    // Whether anything deserves a word: what merely came back is simply listed.
+    bool isWorthTelling() const {
+        return !versions.isEmpty() || !groups.isEmpty() || !joined.isEmpty() || !unmerged.isEmpty();
     }
 };
 
@@ -43,5 +58,10 @@ struct MergeReport {
 // deleted only once what it held is written and synced into the store; one that cannot be merged
 // stays as it is and is named in the report, as is a write that failed. When another program
 // changed an index meanwhile, what was merged until then is whole, and the report asks for a later
-// run to merge the rest. Throws a Failure when the root index cannot be read.
-MergeReport mergeConflictCopies(const FoundCopies& found);
+// run to merge the rest. Throws a Failure when the root index cannot be read. progress is told
+// how many of the copies found are done, of how many, as the merge goes. Touches none of the
+// window's lists: it may run on a thread of its own.
+using MergeProgress = std::function<void(qsizetype done, qsizetype total)>;
+MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress = {});
+
+Q_DECLARE_METATYPE(MergeReport)
