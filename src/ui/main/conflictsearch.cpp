@@ -12,6 +12,9 @@
 
 namespace {
 constexpr int kQuietMilliseconds = 2000;
+// The list shows what changed once the look after it is done: an engine that never goes quiet
+// holds it back no longer than this.
+constexpr int kLongestWaitMilliseconds = 8000;
 constexpr int kAgainMilliseconds = 500;
 
 bool mayBeConflictCopyName(const char* utf8, size_t size) {
@@ -30,6 +33,7 @@ ConflictSearch::ConflictSearch(QObject* parent) : QObject(parent) {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMilliseconds);
     connect(&m_quiet, &QTimer::timeout, this, [this] { look(std::exchange(m_quietGroups, {})); });
+    m_waiting.start();
     m_again.setSingleShot(true);
     m_again.setInterval(kAgainMilliseconds);
     connect(&m_again, &QTimer::timeout, this, [this] { emit found(m_told); });
@@ -52,7 +56,10 @@ void ConflictSearch::lookWhenQuiet(const QStringList& groups) {
         if (!m_quietGroups.contains(group))
             m_quietGroups.append(group);
     }
-    m_quiet.start();
+    if (!m_quiet.isActive())
+        m_waiting.start();
+    if (m_waiting.elapsed() < kLongestWaitMilliseconds - kQuietMilliseconds)
+        m_quiet.start();
 }
 
 void ConflictSearch::tellLater() {

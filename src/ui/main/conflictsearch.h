@@ -2,6 +2,7 @@
 
 #include "store/conflictmerge.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -26,6 +27,7 @@ public:
     void look(const QStringList& groups);
     // The same once the store has been quiet for a while: a sync engine writes the versions
     // that belong together as several files, and a copy is merged with the others of its kind.
+    // A store that stays busy is looked at a few seconds after its first change all the same.
     void lookWhenQuiet(const QStringList& groups);
     // Tells what was last found again a little later: for a listener that cannot take it now.
     void tellLater();
@@ -54,5 +56,6 @@ private:
     QSet<QString> m_passedOver;
     QTimer m_slice;
     QTimer m_quiet;
+    QElapsedTimer m_waiting; // since the first change the quiet look waits for
     QTimer m_again;
 };

@@ -116,10 +116,11 @@ void TQuilloryMF::storeChanged() {
         return;
     // A command or a dialog is running: the lists must not change under it.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        storeWatcher->tellLater();
+        m_followLater->start();
         return;
     }
     guarded(this, [this] { followStoreChanges(); });
+    tellMergeNews();
 }
 
 void TQuilloryMF::watchStore() {

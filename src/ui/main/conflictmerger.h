@@ -1,0 +1,54 @@
+#pragma once
+
+#include "store/conflictmerge.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Runs the merges of what the look for conflict copies found on a thread of its own: a copy of
+// an index can hold millions of rows, and the window must answer meanwhile. One merge runs at a
+// time; what is found while it runs is merged right after it, all of it in one go.
+class ConflictMerger : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ConflictMerger(QObject* parent = nullptr);
+    // Waits for the merge under way: a merge cut off would leave its copies to the next start,
+    // which merges them again, but not half a write.
+    ~ConflictMerger() override;
+
+    void merge(const FoundCopies& found);
+    bool isMerging() const;
+    // How far the merge under way is: how many of its copies are done, of how many, and how
+    // long it has run.
+    struct Progress {
+        qsizetype done;
+        qsizetype total;
+        qint64 milliseconds;
+    };
+    Progress progress() const;
+
+signals:
+    // On the thread that owns this object, after each merge: what it did, and the failure's
+    // text when it could not begin (the root index cannot be read), else the empty text.
+    void merged(const MergeReport& report, const QString& failure);
+
+private:
+    void run();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<FoundCopies> m_queued;
+    bool m_running = false;
+    bool m_ending = false;
+    std::atomic<qsizetype> m_done{0};
+    std::atomic<qsizetype> m_total{0};
+    QElapsedTimer m_started; // under m_mutex
+    std::thread m_thread;
+};
