@@ -65,7 +65,7 @@ private:
     void leave(const QString& path, const QString& reason);
 
     bool isListed(QStringView id) const;
-    bool isInIndex(const QString& id, const QString& title) const;
+    bool isInIndex(QStringView id, QStringView title) const;
     std::optional<QString> titleInIndexCopies(const QString& id) const;
     bool isSameNoteThen(const QString& id) const;
     static QString rowKey(const QString& id, const QString& title) {
@@ -129,6 +129,7 @@ void GroupMerge::leave(const QString& path, const QString& reason) {
 
 void GroupMerge::read(const QStringList& names) {
     rows = ReadNotesIndex(group, &stamp);
+    rowOfId.reserve(rows.size());
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (!rowOfId.contains(rows.id(row)))
             rowOfId.insert(rows.id(row), row);
@@ -215,11 +216,15 @@ bool GroupMerge::isSameNoteThen(const QString& id) const {
     return then && *then == titleOf(id);
 }
 
-bool GroupMerge::isInIndex(const QString& id, const QString& title) const {
+bool GroupMerge::isInIndex(QStringView id, QStringView title) const {
+    // Most rows of a copy are the index's own: they are found without making a string.
     const qsizetype row = rowOfId.value(id, -1);
-    if (row >= 0 && retitled.value(row, rows.title(row).toString()) == title)
-        return true;
-    return takenRows.contains(rowKey(id, title));
+    if (row >= 0) {
+        const auto renamed = retitled.constFind(row);
+        if (renamed == retitled.cend() ? rows.title(row) == title : *renamed == title)
+            return true;
+    }
+    return !takenRows.isEmpty() && takenRows.contains(rowKey(id.toString(), title.toString()));
 }
 
 QByteArray GroupMerge::bodyInPlace(const QString& id) const {
@@ -286,10 +291,10 @@ void GroupMerge::tell(const AddedNote& note) {
 
 void GroupMerge::addRowsOf(const IndexCopy& index) {
     for (qsizetype row = 0; row < index.rows.size(); ++row) {
+        if (isInIndex(index.rows.id(row), index.rows.title(row)))
+            continue;
         const QString id = index.rows.id(row).toString();
         const QString title = index.rows.title(row).toString();
-        if (isInIndex(id, title))
-            continue;
         takenRows.insert(rowKey(id, title));
         const PairedBody body = pairedBody(index, id);
         switch (body.kind) {
