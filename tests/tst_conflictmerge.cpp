@@ -85,6 +85,7 @@ private slots:
     void groupCopies();
     void copiesThatCannotBeMerged();
     void copyWithoutATime();
+    void rootCopyWaitsForTheEngine();
     void rootCopies_data();
     void rootCopies();
 };
@@ -482,6 +483,30 @@ void TestConflictMerge::copyWithoutATime() {
     QVERIFY(report.unmerged.isEmpty());
     QCOMPARE(folder.read(group("Index.txt")),
              QByteArray("1:milk\r\n2:milk (conflict 2026-12-16 10:20)\r\n"));
+}
+
+// A copy of the root index made a moment ago, beside a group whose folder the engine has not
+// brought yet: deciding now would drop the group, and the other computer, which has the folder,
+// would keep it. The copy waits until the folder is there.
+void TestConflictMerge::rootCopyWaitsForTheEngine() {
+    TestFolder folder;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString copy =
+        "Notes/Index.sync-conflict-" + now.toString("yyyyMMdd-HHmmss") + "-TWOTWOT.txt";
+    const Files before{{"Notes/Index.txt", "Default\r\nHome\r\n"},
+                       {copy, "Default\r\nWork\r\n"},
+                       {"Notes/Default", "<folder>"},
+                       {"Notes/Work", "<folder>"}};
+    writeFiles(folder, before);
+    MergeReport report = mergeConflictCopies(findCopies(folder));
+    QVERIFY(report.rootWaits);
+    QCOMPARE(filesOf(folder), before);
+
+    QVERIFY(QDir().mkpath(folder.path("Notes/Home")));
+    report = mergeConflictCopies(findCopies(folder));
+    QVERIFY(!report.rootWaits);
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nHome\r\nWork\r\n"));
+    QVERIFY(!QFile::exists(folder.path(copy)));
 }
 
 void TestConflictMerge::rootCopies_data() {

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -60,6 +61,7 @@ private:
     void append(const QString& name);
     qsizetype groupOfKey(const QString& name) const { return byKey.value(folderKey(name), -1); }
     void join(const QString& from, qsizetype into);
+    bool waitsForFolders(const ConflictCopy& copy, const GArray& inCopy) const;
     void dropRemovedElsewhere(const GArray& copy);
 
     MergeReport& report;
@@ -131,6 +133,10 @@ void RootMerge::addNamesOfCopies(const QStringList& copies) {
             report.unmerged.append({path, QString(), failure.text()});
             continue;
         }
+        if (waitsForFolders(*copy, inCopy)) {
+            report.rootWaits = true;
+            continue;
+        }
         for (const QString& group : std::as_const(inCopy)) {
             if (names.contains(group) || !isPortableFolderName(group))
                 continue;
@@ -143,6 +149,30 @@ void RootMerge::addNamesOfCopies(const QStringList& copies) {
         dropRemovedElsewhere(inCopy);
         merged.append(path);
     }
+}
+
+// Whether what the copy adds or drops depends on folders that are not here, while the engine
+// may still be at work: it brings a new group's folder and the removal of a removed one's
+// apart from the root index. Two computers that merged before it is done would decide
+// differently, and their merges would conflict again. The copy's name tells when it was made;
+// a copy from a clock far off is not waited for.
+bool RootMerge::waitsForFolders(const ConflictCopy& copy, const GArray& inCopy) const {
+    constexpr qint64 kEngineSeconds = 15;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime here(now.date(), now.time(), Qt::UTC);
+    if (!copy.when.isValid() || std::abs(copy.when.secsTo(here)) > kEngineSeconds)
+        return false;
+    QSet<QString> keys;
+    for (const QString& name : inCopy) {
+        keys.insert(folderKey(name));
+        if (!names.contains(name) && isPortableFolderName(name) && groupOfKey(name) < 0 &&
+            !hasGroupFolder(name))
+            return true;
+    }
+    return std::any_of(groups.cbegin(), groups.cend(), [&](const QString& group) {
+        return !keys.contains(folderKey(group)) && !isDefaultGroup(group) &&
+               isPortableFolderName(group) && !hasGroupFolder(group);
+    });
 }
 
 // A group the root index lists and a copy lacks, whose folder is gone, was removed on the

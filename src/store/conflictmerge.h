@@ -43,6 +43,10 @@ struct MergeReport {
     QStringList joined;       // groups joined with another of the same folder: "work" into "Work"
     QList<Unmerged> unmerged; // copies that stay, with why
     bool lookAgain = false;   // another program changed an index meanwhile: merge again later
+    // A copy of the root index made moments ago names a group whose folder is not here: the
+    // engine may still be bringing it, or its removal. The copy waits for the next merge, and
+    // the list for the copy, so that it never shows the other computer's version alone.
+    bool rootWaits = false;
 
     bool isEmpty() const {
         return notes.isEmpty() && groups.isEmpty() && joined.isEmpty() && unmerged.isEmpty();

@@ -156,13 +156,13 @@ void TQuilloryMF::mergeFound(const FoundCopies& found) {
 
 void TQuilloryMF::mergeDone(const MergeReport& report, const QString& failure) {
     conflictSearch->passOver(report.unmerged);
-    if (report.lookAgain)
+    if (report.lookAgain || report.rootWaits)
         conflictSearch->lookWhenQuiet(Groups);
     if (!failure.isEmpty())
         m_mergeNews << failure;
     if (report.isWorthTelling())
         m_mergeNews << mergeReportText(report);
-    if (!conflictMerger->isMerging())
+    if (!conflictMerger->isMerging() && !report.rootWaits)
         storeChanged();
 }
 
