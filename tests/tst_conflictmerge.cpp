@@ -359,20 +359,6 @@ void TestConflictMerge::groupCopies_data() {
                  {group("3"), body("old private text")},
                  {group("4"), body("eggs")}})
         << QStringList{"\"shopping\" (Default)"} << QStringList();
-    // The other computer's index did not know the id: the body's copy is not the note's.
-    QTest::newRow("a body's copy of an id the other index lacks")
-        << with({{group("Index.txt"), "1:one\r\n3:shopping\r\n"},
-                 {group("1"), body("one")},
-                 {group("3"), body("eggs")},
-                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n"},
-                 {group("3" + kKeptFromTwo), body("old private text\r\nmore")}})
-        << with({{group("Index.txt"),
-                  "1:one\r\n3:shopping\r\n4:old private text (conflict 2026-12-16 13:47)\r\n"},
-                 {group("1"), body("one")},
-                 {group("3"), body("eggs")},
-                 {group("4"), body("old private text\r\nmore")}})
-        << QStringList{"\"old private text (conflict 2026-12-16 13:47)\" (Default)"}
-        << QStringList();
     QTest::newRow("a body's copy of an id no note has")
         << with({{group("Index.txt"), "1:one\r\n"},
                  {group("1"), body("one")},

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QMetaType>
 #include <QStringList>
 
 #include <functional>
@@ -67,5 +66,3 @@ struct MergeReport {
 // window's lists: it may run on a thread of its own.
 using MergeProgress = std::function<void(qsizetype done, qsizetype total)>;
 MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress = {});
-
-Q_DECLARE_METATYPE(MergeReport)

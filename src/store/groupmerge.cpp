@@ -204,16 +204,13 @@ std::optional<QString> GroupMerge::titleInIndexCopies(const QString& id) const {
 }
 
 // Whether a body's copy of this id is a version of the note the index lists under it now. Ids
-// are reused: a note deleted here leaves its id to the next one added. The index copies tell
-// what the other computer knew the id as; without any, the index did not change there, and the
-// id was the note it is now.
+// are reused: a note deleted here leaves its id to the next one added. An index copy that
+// lists the id under another title tells that it was another note where the copy was written.
 bool GroupMerge::isSameNoteThen(const QString& id) const {
     if (!isListed(id))
         return false;
-    if (indexCopies.isEmpty())
-        return true;
     const std::optional<QString> then = titleInIndexCopies(id);
-    return then && *then == titleOf(id);
+    return !then || *then == titleOf(id);
 }
 
 bool GroupMerge::isInIndex(QStringView id, QStringView title) const {

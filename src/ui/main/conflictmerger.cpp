@@ -21,9 +21,7 @@ void addFound(FoundCopies& into, const FoundCopies& found) {
 }
 } // namespace
 
-ConflictMerger::ConflictMerger(QObject* parent) : QObject(parent) {
-    qRegisterMetaType<MergeReport>();
-}
+ConflictMerger::ConflictMerger(QObject* parent) : QObject(parent) {}
 
 ConflictMerger::~ConflictMerger() {
     {
