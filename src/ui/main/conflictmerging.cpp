@@ -159,7 +159,7 @@ void TQuilloryMF::mergeDone(const MergeReport& report, const QString& failure) {
     if (report.lookAgain || report.rootWaits)
         conflictSearch->lookWhenQuiet(Groups);
     if (!failure.isEmpty())
-        m_mergeNews << failure;
+        m_mergeFailure = failure;
     if (report.isWorthTelling())
         m_mergeNews << mergeReportText(report);
     if (!conflictMerger->isMerging() && !report.rootWaits)
@@ -180,9 +180,11 @@ void TQuilloryMF::showMergeProgress() {
 }
 
 void TQuilloryMF::tellMergeNews() {
-    if (m_mergeNews.isEmpty() || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget())
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
-    const QString text = std::exchange(m_mergeNews, {}).join(QStringLiteral("\n\n"));
-    prompts().inform(this, QStringLiteral("Info"), text);
+    if (!m_mergeFailure.isEmpty())
+        prompts().showError(this, std::exchange(m_mergeFailure, {}));
+    if (!m_mergeNews.isEmpty())
+        prompts().inform(this, QStringLiteral("Info"),
+                         std::exchange(m_mergeNews, {}).join(QStringLiteral("\n\n")));
 }

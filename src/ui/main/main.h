@@ -208,4 +208,5 @@ private:
     bool m_painted = false;
     QTimer* m_followLater = nullptr; // storeChanged again, once the dialog in the way is gone
     QStringList m_mergeNews;         // what the merges have to tell, once no dialog is open
+    QString m_mergeFailure;          // why the last merge could not begin, told the same way
 };
