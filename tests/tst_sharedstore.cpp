@@ -387,6 +387,10 @@ void TestSharedStore::ownGroupStaysWhileTheEngineSwaps() {
     QVERIFY(QFile::rename(folder.path("Notes/Index.txt"),
                           folder.path("Notes/Index.sync-conflict-20270102-100000-TWOTWOT.txt")));
     folder.write("Notes/Index.txt", "Default\r\nHobbies\r\n");
+    // A command that comes before the merge reads the lists afresh: +Group, its box cancelled.
+    window.btn9->click();
+    QCOMPARE(prompts.kinds(), QStringList({"ask"}));
+    prompts.shown.clear();
     QTRY_COMPARE_WITH_TIMEOUT(Groups, GArray({"Default", "Hobbies", "Projects"}), 10000);
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nHobbies\r\nProjects\r\n"));
     QCOMPARE(shownGroups, QStringList({"Projects"}));

@@ -6,7 +6,10 @@
 #include "store/conflictcopies.h"
 #include "store/paths.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <string_view>
 
@@ -69,6 +72,18 @@ void ConflictSearch::tellLater() {
 void ConflictSearch::passOver(const QList<Unmerged>& copies) {
     for (const Unmerged& copy : copies)
         m_passedOver.insert(copy.path);
+}
+
+bool ConflictSearch::holdsRootCopy() const {
+    const QFileInfo rootIndex(nativePath(rootIndexPath()));
+    const QDir folder = rootIndex.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
+        if (!mayBeConflictCopy(name) || m_passedOver.contains(folder.filePath(name)))
+            return false;
+        const std::optional<ConflictCopy> copy = parseConflictCopy(name);
+        return copy && isCopyOf(*copy, rootIndex.fileName());
+    });
 }
 
 bool ConflictSearch::openNextFolder() {

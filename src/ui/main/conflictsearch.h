@@ -33,6 +33,9 @@ public:
     void tellLater();
     // Copies at these native paths are left out of what is found from now on.
     void passOver(const QList<Unmerged>& copies);
+    // Whether the notes folder holds a copy of the root index that is still to be merged: a
+    // look of that folder alone, which holds a name for each group.
+    bool holdsRootCopy() const;
 
     // How many names are read in one go: about 5 ms of a small machine.
     static constexpr int kSlice = 20000;
