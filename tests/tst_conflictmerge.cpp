@@ -401,9 +401,13 @@ void TestConflictMerge::groupCopies() {
     QFETCH(QStringList, versions);
     TestFolder folder;
     writeFiles(folder, before);
-    const MergeReport report = mergeConflictCopies(findCopies(folder));
+    QList<double> progress;
+    const MergeReport report =
+        mergeConflictCopies(findCopies(folder), [&](double done) { progress << done; });
     QCOMPARE(filesOf(folder), after);
     QCOMPARE(report.notes, added);
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    QCOMPARE(progress.last(), 1.0);
     QStringList keptVersions;
     for (const KeptVersion& version : report.versions) {
         QCOMPARE(version.group, QString("Default"));

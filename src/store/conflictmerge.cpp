@@ -264,11 +264,15 @@ MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& p
     qsizetype total = found.root.size();
     for (const QStringList& names : found.groups)
         total += names.size();
+    // Each copy weighs the same; a group's copies tell how far they are as they go.
     qsizetype done = 0;
+    const auto tellAt = [&](double copies) {
+        if (progress && total > 0)
+            progress(std::min(1.0, copies / double(total)));
+    };
     const auto tell = [&](qsizetype more) {
         done += more;
-        if (progress)
-            progress(done, total);
+        tellAt(double(done));
     };
     tell(0);
     MergeReport report;
@@ -286,8 +290,11 @@ MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& p
     for (const QString& group : std::as_const(root.groups)) {
         const QStringList names = found.groups.value(group);
         if (!names.isEmpty())
-            mergePart(report, nativePath(groupFolderPath(group)), group, names,
-                      [&] { mergeGroupCopies(group, names, report); });
+            mergePart(report, nativePath(groupFolderPath(group)), group, names, [&] {
+                mergeGroupCopies(group, names, report, [&](double part) {
+                    tellAt(double(done) + part * double(names.size()));
+                });
+            });
         tell(names.size());
     }
     return report;

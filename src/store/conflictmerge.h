@@ -62,7 +62,7 @@ struct MergeReport {
 // stays as it is and is named in the report, as is a write that failed. When another program
 // changed an index meanwhile, what was merged until then is whole, and the report asks for a later
 // run to merge the rest. Throws a Failure when the root index cannot be read. progress is told
-// how many of the copies found are done, of how many, as the merge goes. Touches none of the
-// window's lists: it may run on a thread of its own.
-using MergeProgress = std::function<void(qsizetype done, qsizetype total)>;
+// how much of the merge is done, from 0 to 1, as it goes. Touches none of the window's lists: it
+// may run on a thread of its own.
+using MergeProgress = std::function<void(double done)>;
 MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress = {});

@@ -53,7 +53,8 @@ struct PairedBody {
 
 class GroupMerge {
 public:
-    GroupMerge(const QString& group, MergeReport& report) : group(group), report(report) {}
+    GroupMerge(const QString& group, MergeReport& report, const MergeProgress& progress)
+        : group(group), report(report), progress(progress) {}
 
     void read(const QStringList& names);
     void merge();
@@ -90,6 +91,8 @@ private:
 
     const QString group;
     MergeReport& report;
+    const MergeProgress& progress;
+    qsizetype copiesDone = 0; // index copies whose rows are merged
 
     NArray rows; // the index in place
     FileStamp stamp;
@@ -287,7 +290,11 @@ void GroupMerge::tell(const AddedNote& note) {
 }
 
 void GroupMerge::addRowsOf(const IndexCopy& index) {
+    constexpr qsizetype kRowsBetweenNews = 65536;
     for (qsizetype row = 0; row < index.rows.size(); ++row) {
+        if (progress && row % kRowsBetweenNews == 0)
+            progress((double(copiesDone) + double(row) / double(index.rows.size())) /
+                     double(indexCopies.size()));
         if (isInIndex(index.rows.id(row), index.rows.title(row)))
             continue;
         const QString id = index.rows.id(row).toString();
@@ -318,6 +325,7 @@ void GroupMerge::addRowsOf(const IndexCopy& index) {
         }
     }
     merged.append(index.path);
+    ++copiesDone;
 }
 
 QString GroupMerge::titleOf(const QString& id) const {
@@ -495,8 +503,9 @@ void GroupMerge::write() {
 }
 } // namespace
 
-void mergeGroupCopies(const QString& group, const QStringList& names, MergeReport& report) {
-    GroupMerge merge(group, report);
+void mergeGroupCopies(const QString& group, const QStringList& names, MergeReport& report,
+                      const MergeProgress& progress) {
+    GroupMerge merge(group, report, progress);
     merge.read(names);
     merge.merge();
     merge.write();

@@ -54,7 +54,7 @@ bool ConflictMerger::isMerging() const {
 
 ConflictMerger::Progress ConflictMerger::progress() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return {m_done.load(), m_total.load(), m_running ? m_started.elapsed() : 0};
+    return {m_percent.load(), m_running ? m_started.elapsed() : 0};
 }
 
 void ConflictMerger::run() {
@@ -71,10 +71,8 @@ void ConflictMerger::run() {
         MergeReport report;
         QString failed;
         try {
-            report = mergeConflictCopies(found, [this](qsizetype done, qsizetype total) {
-                m_done = done;
-                m_total = total;
-            });
+            report =
+                mergeConflictCopies(found, [this](double done) { m_percent = int(done * 100); });
         } catch (const Failure& failure) {
             failed = failure.text();
         }

@@ -25,11 +25,9 @@ public:
 
     void merge(const FoundCopies& found);
     bool isMerging() const;
-    // How far the merge under way is: how many of its copies are done, of how many, and how
-    // long it has run.
+    // How far the merge under way is, in percent, and how long it has run.
     struct Progress {
-        qsizetype done;
-        qsizetype total;
+        int percent;
         qint64 milliseconds;
     };
     Progress progress() const;
@@ -47,8 +45,7 @@ private:
     std::optional<FoundCopies> m_queued;
     bool m_running = false;
     bool m_ending = false;
-    std::atomic<qsizetype> m_done{0};
-    std::atomic<qsizetype> m_total{0};
+    std::atomic<int> m_percent{0};
     QElapsedTimer m_started; // under m_mutex
     std::thread m_thread;
 };

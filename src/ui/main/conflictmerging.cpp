@@ -167,15 +167,13 @@ void TQuilloryMF::mergeDone(const MergeReport& report, const QString& failure) {
 }
 
 void TQuilloryMF::showMergeProgress() {
-    const auto [done, total, milliseconds] = conflictMerger->progress();
+    const auto [percent, milliseconds] = conflictMerger->progress();
     if (milliseconds < kProgressAfterMilliseconds) {
         mergeProgress->hide();
         return;
     }
     mergeProgress->setText(
-        QStringLiteral("Taking in changes from another computer: %1 of %2")
-            .arg(done)
-            .arg(count(total, QStringLiteral("copy"), QStringLiteral("copies"))));
+        QStringLiteral("Taking in changes from another computer: %1%").arg(percent));
     mergeProgress->show();
 }
 
