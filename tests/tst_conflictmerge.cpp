@@ -86,6 +86,7 @@ private slots:
     void copiesThatCannotBeMerged();
     void copyWithoutATime();
     void rootCopyWaitsForTheEngine();
+    void stoppedMergeWritesNothing();
     void rootCopies_data();
     void rootCopies();
 };
@@ -402,8 +403,10 @@ void TestConflictMerge::groupCopies() {
     TestFolder folder;
     writeFiles(folder, before);
     QList<double> progress;
-    const MergeReport report =
-        mergeConflictCopies(findCopies(folder), [&](double done) { progress << done; });
+    const MergeReport report = mergeConflictCopies(findCopies(folder), [&](double done) {
+        progress << done;
+        return true;
+    });
     QCOMPARE(filesOf(folder), after);
     QCOMPARE(report.notes, added);
     QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
@@ -497,6 +500,25 @@ void TestConflictMerge::rootCopyWaitsForTheEngine() {
     QVERIFY(!report.rootWaits);
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nHome\r\nWork\r\n"));
     QVERIFY(!QFile::exists(folder.path(copy)));
+}
+
+// The program ends while a merge runs: it stops before it writes, and the copies stay whole for
+// the next start.
+void TestConflictMerge::stoppedMergeWritesNothing() {
+    TestFolder folder;
+    writeFiles(folder, {{"Notes/Index.txt", "Default\r\n"},
+                        {group("Index.txt"), "1:one\r\n4:B new\r\n"},
+                        {group("1"), body("one")},
+                        {group("4"), body("from two")},
+                        {group("Index" + kKeptFromTwo + ".txt"), "1:one\r\n4:A new\r\n"},
+                        {group("4" + kKeptFromTwo), body("from one")}});
+    const Files before = filesOf(folder);
+    const MergeReport report =
+        mergeConflictCopies(findCopies(folder), [](double done) { return done < 0.5; });
+    QVERIFY(report.stopped);
+    QCOMPARE(filesOf(folder), before);
+    QVERIFY(!mergeConflictCopies(findCopies(folder)).stopped);
+    QCOMPARE(folder.read(group("Index.txt")), QByteArray("1:one\r\n4:B new\r\n5:A new\r\n"));
 }
 
 void TestConflictMerge::rootCopies_data() {

@@ -260,22 +260,42 @@ void mergePart(MergeReport& report, const QString& folder, const QString& group,
 }
 } // namespace
 
-MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress) {
-    qsizetype total = found.root.size();
-    for (const QStringList& names : found.groups)
-        total += names.size();
-    // Each copy weighs the same; a group's copies tell how far they are as they go.
+namespace {
+// How far a merge is, each copy found weighing the same; throws MergeStopped once the one who
+// is told says to stop.
+class Steps {
+public:
+    Steps(const FoundCopies& found, const MergeProgress& progress) : progress(progress) {
+        total = found.root.size();
+        for (const QStringList& names : found.groups)
+            total += names.size();
+    }
+
+    void at(double copies) const {
+        if (progress && !progress(total > 0 ? std::min(1.0, copies / double(total)) : 1.0))
+            throw MergeStopped();
+    }
+    void add(qsizetype copies) {
+        done += copies;
+        at(double(done));
+    }
+    // What a part of the merge that takes these copies tells as it goes.
+    MergeProgress part(qsizetype copies) const {
+        return [this, copies](double fraction) {
+            at(double(done) + fraction * double(copies));
+            return true;
+        };
+    }
+
+private:
+    const MergeProgress& progress;
+    qsizetype total = 0;
     qsizetype done = 0;
-    const auto tellAt = [&](double copies) {
-        if (progress && total > 0)
-            progress(std::min(1.0, copies / double(total)));
-    };
-    const auto tell = [&](qsizetype more) {
-        done += more;
-        tellAt(double(done));
-    };
-    tell(0);
-    MergeReport report;
+};
+
+// The root index first, since it names the groups whose copies are merged after it.
+void mergeFound(const FoundCopies& found, MergeReport& report, Steps& steps) {
+    steps.add(0);
     RootMerge root(report);
     mergePart(report, QFileInfo(nativePath(rootIndexPath())).absolutePath(), QString(), found.root,
               [&] {
@@ -284,18 +304,26 @@ MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& p
                   root.addFoldersThatCameBack(found.folders);
                   root.write();
               });
-    tell(found.root.size());
+    steps.add(found.root.size());
     if (report.lookAgain)
-        return report;
+        return;
     for (const QString& group : std::as_const(root.groups)) {
         const QStringList names = found.groups.value(group);
         if (!names.isEmpty())
-            mergePart(report, nativePath(groupFolderPath(group)), group, names, [&] {
-                mergeGroupCopies(group, names, report, [&](double part) {
-                    tellAt(double(done) + part * double(names.size()));
-                });
-            });
-        tell(names.size());
+            mergePart(report, nativePath(groupFolderPath(group)), group, names,
+                      [&] { mergeGroupCopies(group, names, report, steps.part(names.size())); });
+        steps.add(names.size());
+    }
+}
+} // namespace
+
+MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress) {
+    MergeReport report;
+    Steps steps(found, progress);
+    try {
+        mergeFound(found, report, steps);
+    } catch (const MergeStopped&) {
+        report.stopped = true;
     }
     return report;
 }

@@ -20,6 +20,9 @@ struct FoundCopies {
     QStringList folders;               // the folders in the notes folder
 };
 
+// Thrown from the merge's steps when progress says to stop.
+struct MergeStopped {};
+
 // A conflict copy left as it is.
 struct Unmerged {
     QString path;  // native
@@ -46,6 +49,7 @@ struct MergeReport {
     // engine may still be bringing it, or its removal. The copy waits for the next merge, and
     // the list for the copy, so that it never shows the other computer's version alone.
     bool rootWaits = false;
+    bool stopped = false; // told to stop before its end
 
     bool isEmpty() const {
         return notes.isEmpty() && groups.isEmpty() && joined.isEmpty() && unmerged.isEmpty();
@@ -62,7 +66,9 @@ struct MergeReport {
 // stays as it is and is named in the report, as is a write that failed. When another program
 // changed an index meanwhile, what was merged until then is whole, and the report asks for a later
 // run to merge the rest. Throws a Failure when the root index cannot be read. progress is told
-// how much of the merge is done, from 0 to 1, as it goes. Touches none of the window's lists: it
-// may run on a thread of its own.
-using MergeProgress = std::function<void(double done)>;
+// how much of the merge is done, from 0 to 1, as it goes, and answers whether to go on: a merge
+// told to stop (the program ends) stops within moments, before its next write, leaving what it
+// has not written for a later merge, and says so in the report. Touches none of the window's
+// lists: it may run on a thread of its own.
+using MergeProgress = std::function<bool(double done)>;
 MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress = {});

@@ -22,6 +22,9 @@
 
 namespace {
 const QString kIndexName = QStringLiteral("Index.txt");
+// How many rows of a copy are gone through between two words on how far the merge is, each of
+// which may stop it.
+constexpr qsizetype kRowsBetweenNews = 4096;
 
 struct IndexCopy {
     ConflictCopy copy;
@@ -59,6 +62,7 @@ public:
     void read(const QStringList& names);
     void merge();
     void write();
+    void goOn(double done) const;
 
 private:
     QString copyPath(const QString& name) const;
@@ -289,12 +293,16 @@ void GroupMerge::tell(const AddedNote& note) {
         report.versions.append({note.versionOf, note.title, group});
 }
 
+void GroupMerge::goOn(double done) const {
+    if (progress && !progress(done))
+        throw MergeStopped();
+}
+
 void GroupMerge::addRowsOf(const IndexCopy& index) {
-    constexpr qsizetype kRowsBetweenNews = 65536;
     for (qsizetype row = 0; row < index.rows.size(); ++row) {
-        if (progress && row % kRowsBetweenNews == 0)
-            progress((double(copiesDone) + double(row) / double(index.rows.size())) /
-                     double(indexCopies.size()));
+        if (row % kRowsBetweenNews == 0)
+            goOn((double(copiesDone) + double(row) / double(index.rows.size())) /
+                 double(indexCopies.size()));
         if (isInIndex(index.rows.id(row), index.rows.title(row)))
             continue;
         const QString id = index.rows.id(row).toString();
@@ -377,8 +385,11 @@ void GroupMerge::dropRowsDeletedElsewhere() {
     for (const IndexCopy& index : std::as_const(indexCopies)) {
         QSet<QStringView> listed;
         listed.reserve(index.rows.size());
-        for (qsizetype row = 0; row < index.rows.size(); ++row)
+        for (qsizetype row = 0; row < index.rows.size(); ++row) {
+            if (row % kRowsBetweenNews == 0)
+                goOn(0);
             listed.insert(index.rows.id(row));
+        }
         for (qsizetype row = 0; row < rows.size(); ++row) {
             const QStringView id = rows.id(row);
             if (!listed.contains(id) && isNoteId(id.toString()) && !hasBodyInPlace(id.toString()))
@@ -392,8 +403,11 @@ void GroupMerge::findOwnRows() {
         return;
     QSet<size_t> inCopies;
     for (const IndexCopy& index : std::as_const(indexCopies)) {
-        for (qsizetype row = 0; row < index.rows.size(); ++row)
+        for (qsizetype row = 0; row < index.rows.size(); ++row) {
+            if (row % kRowsBetweenNews == 0)
+                goOn(0);
             inCopies.insert(qHashMulti(0, index.rows.id(row), index.rows.title(row)));
+        }
     }
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (!inCopies.contains(qHashMulti(0, rows.id(row), rows.title(row)))) {
@@ -508,5 +522,6 @@ void mergeGroupCopies(const QString& group, const QStringList& names, MergeRepor
     GroupMerge merge(group, report, progress);
     merge.read(names);
     merge.merge();
+    merge.goOn(1.0); // the last moment to stop: the writes that follow are one whole
     merge.write();
 }

@@ -21,6 +21,7 @@
 // different devices, the index and the body were kept from different computers: the body in
 // place is the one of the index copy's row, and the body's copy the one of the index's row.
 // Adds what came back and what stays to report; see mergeConflictCopies for the failures.
-// progress is told how much of this merge is done, from 0 to 1, as it goes.
+// progress is told how much of this merge is done, from 0 to 1, as it goes; when it says to stop,
+// MergeStopped is thrown before anything is written.
 void mergeGroupCopies(const QString& group, const QStringList& names, MergeReport& report,
                       const MergeProgress& progress = {});

@@ -24,6 +24,7 @@ void addFound(FoundCopies& into, const FoundCopies& found) {
 ConflictMerger::ConflictMerger(QObject* parent) : QObject(parent) {}
 
 ConflictMerger::~ConflictMerger() {
+    m_stopping = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ending = true;
@@ -71,8 +72,10 @@ void ConflictMerger::run() {
         MergeReport report;
         QString failed;
         try {
-            report =
-                mergeConflictCopies(found, [this](double done) { m_percent = int(done * 100); });
+            report = mergeConflictCopies(found, [this](double done) {
+                m_percent = int(done * 100);
+                return !m_stopping.load();
+            });
         } catch (const Failure& failure) {
             failed = failure.text();
         }

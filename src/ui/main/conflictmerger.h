@@ -19,8 +19,8 @@ class ConflictMerger : public QObject {
 
 public:
     explicit ConflictMerger(QObject* parent = nullptr);
-    // Waits for the merge under way: a merge cut off would leave its copies to the next start,
-    // which merges them again, but not half a write.
+    // Stops the merge under way before its next write and waits for it: what it has not
+    // written stays for the next start, which merges it again.
     ~ConflictMerger() override;
 
     void merge(const FoundCopies& found);
@@ -46,6 +46,7 @@ private:
     bool m_running = false;
     bool m_ending = false;
     std::atomic<int> m_percent{0};
+    std::atomic<bool> m_stopping{false};
     QElapsedTimer m_started; // under m_mutex
     std::thread m_thread;
 };
