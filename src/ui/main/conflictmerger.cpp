@@ -1,6 +1,6 @@
 #include "ui/main/conflictmerger.h"
 
-#include "platform/failure.h"
+#include "platform/guard.h"
 
 #include <QMetaObject>
 
@@ -70,15 +70,12 @@ void ConflictMerger::run() {
         m_started.start();
         lock.unlock();
         MergeReport report;
-        QString failed;
-        try {
-            report = mergeConflictCopies(found, [this](double done) {
-                m_percent = int(done * 100);
-                return !m_stopping.load();
-            });
-        } catch (const Failure& failure) {
-            failed = failure.text();
-        }
+        const QString failed = failureOf([&] {
+                                   report = mergeConflictCopies(found, [this](double done) {
+                                       m_percent = int(done * 100);
+                                       return !m_stopping.load();
+                                   });
+                               }).value_or(QString());
         QMetaObject::invokeMethod(
             this, [this, report, failed] { emit merged(report, failed); }, Qt::QueuedConnection);
         lock.lock();
