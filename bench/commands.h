@@ -34,4 +34,5 @@ int runMove(const QStringList& args);
 int runRemove(const QStringList& args);
 int runOnce(const QStringList& args);
 int runLook(const QStringList& args);
+int runMerge(const QStringList& args);
 int runKeystroke(const QStringList& args);

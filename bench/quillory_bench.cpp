@@ -42,6 +42,9 @@ const Command kCommands[] = {
     {"look", "<folder> <repeats>",
      "time the look for conflict copies and the longest wait of the window's events", true,
      runLook},
+    {"merge", "<folder> <repeats> <kind> <count>",
+     "time a merge of conflict copies: a huge index copy, many groups, many body copies", false,
+     runMerge},
     {"keystroke", "<folder> <repeats> <draft|nodraft>",
      "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };

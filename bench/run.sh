@@ -278,6 +278,8 @@ for n in $sizes; do
     startup_bodies_ms=$(median_ms nothing run_startup)
     look_ms=$(bench_op_ms look look "$folder")
     look_wait_ms=$(bench_op_ms lookwait look "$folder")
+    log "  the merge of a conflict copy of the whole index"
+    merge_index_ms=$(bench_op_ms merge-index merge "$folder" index 1)
 
     row "$size" "grep -ci" "$grep_ms" "-" "-" "-" "-"
     goal_row "$size" "wc -l" "$wc_ms" "grep -ci" "$grep_ms" -
@@ -323,8 +325,19 @@ for n in $sizes; do
     goal_row "$size" "ls -f" "$ls_ms" "grep -ci" "$grep_ms" -
     goal_row "$size" "look" "$look_ms" "ls -f" "$ls_ms" -
     goal_row "$size" "look wait" "$look_wait_ms" "grep -ci" "$grep_ms" 0.5 0.2
+    goal_row "$size" "merge index" "$merge_index_ms" "read" "$read_ms" -
     largest=$n
 done
+
+# A merge pass over a root index of many groups, and one of many body copies, on a group of 10k.
+log "merges of 10k groups and of 5k body copies"
+merges=$work/merges
+"$bench" generate "$merges" 10000 1 10000 > /dev/null
+merge_bodies_ms=$(bench_op_ms merge-bodies merge "$merges" bodies 5000)
+merge_groups_ms=$(bench_op_ms merge-groups merge "$merges" groups 10000)
+rm -rf "$merges"
+row "10k" "merge 5k bodies" "$merge_bodies_ms" "-" "-" "-" "-"
+row "10k" "merge groups" "$merge_groups_ms" "-" "-" "-" "-"
 
 startup_1m=${startup_1m:-}
 delete_one_1m=${delete_one_1m:-}
@@ -412,6 +425,10 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "startup+b: startup with a body file for every note; look: the look through the store for" \
      "conflict copies, which starts after the first paint; look wait: the longest a keystroke" \
      "waited meanwhile; ls -f: listing the group folder;" \
+     "merge index: merging a conflict copy of the whole index that adds nothing, beside the" \
+     "window (read: reading the index once); merge 5k bodies: 5,000 body copies of notes that" \
+     "changed, each written as a note of its own; merge groups: a merge pass over a root index" \
+     "of 10,000 groups and a copy of it;" \
      "key: one key typed into the middle of a 5 MB body (median of $keys keys, and the time" \
      "99% of them stay under), the draft taken every 0.25 s instead of every 10 s (median of 5 runs);" \
      "text T: a keystroke leaving T in the search box while it searches titles and text, until" \

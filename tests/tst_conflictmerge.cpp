@@ -84,6 +84,9 @@ private slots:
     void groupCopies_data();
     void groupCopies();
     void copiesThatCannotBeMerged();
+    void copyWithoutATime();
+    void rootCopyWaitsForTheEngine();
+    void stoppedMergeWritesNothing();
     void rootCopies_data();
     void rootCopies();
 };
@@ -146,14 +149,35 @@ void TestConflictMerge::namings_data() {
                              << ""
                              << ""
                              << "";
+    // The file's time stands in for a date or time that is none.
     QTest::newRow("no such day") << "4.sync-conflict-20261332-121237-PPBYFAH"
+                                 << "4"
                                  << ""
-                                 << ""
-                                 << "";
+                                 << "PPBYFAH";
     QTest::newRow("no such time") << "4 (conflicted copy 2026-12-16 256199)"
-                                  << ""
+                                  << "4"
                                   << ""
                                   << "";
+    // A copy that conflicted again: the last conflict's time and device.
+    QTest::newRow("a copy of a copy")
+        << "Index.sync-conflict-20261216-121237-PPBYFAH.sync-conflict-20261217-080000-QQBYFAH.txt"
+        << "Index.txt"
+        << "2026-12-17 08:00:00"
+        << "QQBYFAH";
+    QTest::newRow("a body's copy of a copy")
+        << "2.sync-conflict-20261216-121237-PPBYFAH.sync-conflict-20261217-080000-QQBYFAH"
+        << "2"
+        << "2026-12-17 08:00:00"
+        << "QQBYFAH";
+    QTest::newRow("a copy of a copy of two engines")
+        << "Index (conflicted copy 2026-12-17 080000).sync-conflict-20261216-121237-PPBYFAH.txt"
+        << "Index.txt"
+        << "2026-12-16 12:12:37"
+        << "PPBYFAH";
+    QTest::newRow("an index's copy without extension") << "Index.sync-conflict-20261216-121237"
+                                                       << "Index"
+                                                       << "2026-12-16 12:12:37"
+                                                       << "";
     QTest::newRow("a word alone") << "conflict"
                                   << ""
                                   << ""
@@ -178,7 +202,10 @@ void TestConflictMerge::namings() {
 void TestConflictMerge::groupCopies_data() {
     QTest::addColumn<Files>("before");
     QTest::addColumn<Files>("after");
-    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("added");
+    // Of the notes added, those that hold another version of a note changed on both computers,
+    // as "note: the other version's note".
+    QTest::addColumn<QStringList>("versions");
 
     const Files root{{"Notes/Index.txt", "Default\r\n"}};
     auto with = [&](Files files) {
@@ -197,7 +224,7 @@ void TestConflictMerge::groupCopies_data() {
                  {group("1"), body("one")},
                  {group("4"), body("from two")},
                  {group("5"), body("from one")}})
-        << QStringList{"\"A new\" (Default)"};
+        << QStringList{"\"A new\" (Default)"} << QStringList();
     // The same, but ONE's index was the newer and TWO's body: the body in place was written
     // with the row of the index's copy.
     QTest::newRow("index and body kept from different computers")
@@ -210,7 +237,7 @@ void TestConflictMerge::groupCopies_data() {
                  {group("1"), body("one")},
                  {group("4"), body("from two")},
                  {group("5"), body("from one")}})
-        << QStringList{"\"A new\" (Default)"};
+        << QStringList{"\"A new\" (Default)"} << QStringList();
     QTest::newRow("both changed the body of a note")
         << with({{group("Index.txt"), "1:milk\r\n2:two\r\n"},
                  {group("1"), body("mine")},
@@ -220,7 +247,8 @@ void TestConflictMerge::groupCopies_data() {
                  {group("1"), body("mine")},
                  {group("2"), body("two")},
                  {group("3"), body("theirs")}})
-        << QStringList{"\"milk (conflict 2026-12-16 12:12)\" (Default)"};
+        << QStringList{"\"milk (conflict 2026-12-16 12:12)\" (Default)"}
+        << QStringList{"milk: milk (conflict 2026-12-16 12:12)"};
     QTest::newRow("both changed the title of a note")
         << with({{group("Index.txt"), "1:milk\r\n"},
                  {group("1"), body("list")},
@@ -228,7 +256,7 @@ void TestConflictMerge::groupCopies_data() {
         << with({{group("Index.txt"), "1:milk\r\n2:oat milk\r\n"},
                  {group("1"), body("list")},
                  {group("2"), body("list")}})
-        << QStringList{"\"oat milk\" (Default)"};
+        << QStringList{"\"oat milk\" (Default)"} << QStringList{"milk: oat milk"};
     QTest::newRow("deleted here, changed there")
         << with({{group("Index.txt"), "1:one\r\n"},
                  {group("1"), body("one")},
@@ -237,7 +265,7 @@ void TestConflictMerge::groupCopies_data() {
         << with({{group("Index.txt"), "1:one\r\n3:three edited\r\n"},
                  {group("1"), body("one")},
                  {group("3"), body("edited")}})
-        << QStringList{"\"three edited\" (Default)"};
+        << QStringList{"\"three edited\" (Default)"} << QStringList();
     QTest::newRow("deleted here, unchanged there")
         << with({{group("Index.txt"), "1:one\r\n4:new\r\n"},
                  {group("1"), body("one")},
@@ -246,7 +274,7 @@ void TestConflictMerge::groupCopies_data() {
         << with({{group("Index.txt"), "1:one\r\n4:new\r\n"},
                  {group("1"), body("one")},
                  {group("4"), body("new")}})
-        << QStringList();
+        << QStringList() << QStringList();
     QTest::newRow("deleted there, added here")
         << with({{group("Index.txt"), "1:one\r\n2:two\r\n4:new\r\n"},
                  {group("1"), body("one")},
@@ -255,7 +283,7 @@ void TestConflictMerge::groupCopies_data() {
         << with({{group("Index.txt"), "1:one\r\n4:new\r\n"},
                  {group("1"), body("one")},
                  {group("4"), body("new")}})
-        << QStringList();
+        << QStringList() << QStringList();
     QTest::newRow("both added several notes")
         << with({{group("Index.txt"), "1:one\r\n4:B4\r\n5:B5\r\n"},
                  {group("1"), body("one")},
@@ -272,12 +300,13 @@ void TestConflictMerge::groupCopies_data() {
                  {group("6"), body("A6")},
                  {group("7"), body("A4")},
                  {group("8"), body("A5")}})
-        << QStringList{"\"A4\" (Default)", "\"A5\" (Default)", "\"A6\" (Default)"};
+        << QStringList{"\"A4\" (Default)", "\"A5\" (Default)", "\"A6\" (Default)"} << QStringList();
     QTest::newRow("a body's copy that holds the same text")
         << with({{group("Index.txt"), "1:one\r\n"},
                  {group("1"), body("same")},
                  {group("1" + kKeptFromTwo), body("same")}})
-        << with({{group("Index.txt"), "1:one\r\n"}, {group("1"), body("same")}}) << QStringList();
+        << with({{group("Index.txt"), "1:one\r\n"}, {group("1"), body("same")}}) << QStringList()
+        << QStringList();
     QTest::newRow("Nextcloud")
         << with({{group("Index.txt"), "1:one\r\n2:B\r\n"},
                  {group("1"), body("one")},
@@ -288,7 +317,7 @@ void TestConflictMerge::groupCopies_data() {
                  {group("1"), body("one")},
                  {group("2"), body("from two")},
                  {group("3"), body("from one")}})
-        << QStringList{"\"A\" (Default)"};
+        << QStringList{"\"A\" (Default)"} << QStringList();
     QTest::newRow("Dropbox")
         << with({{group("Index.txt"), "1:milk\r\n"},
                  {group("1"), body("mine")},
@@ -296,7 +325,8 @@ void TestConflictMerge::groupCopies_data() {
         << with({{group("Index.txt"), "1:milk\r\n2:milk (conflict 2026-12-16 00:00)\r\n"},
                  {group("1"), body("mine")},
                  {group("2"), body("Anna's")}})
-        << QStringList{"\"milk (conflict 2026-12-16 00:00)\" (Default)"};
+        << QStringList{"\"milk (conflict 2026-12-16 00:00)\" (Default)"}
+        << QStringList{"milk: milk (conflict 2026-12-16 00:00)"};
     QTest::newRow("older ownCloud")
         << with({{group("Index.txt"), "1:milk\r\n"},
                  {group("1"), body("mine")},
@@ -304,18 +334,89 @@ void TestConflictMerge::groupCopies_data() {
         << with({{group("Index.txt"), "1:milk\r\n2:milk (conflict 2026-12-16 08:09)\r\n"},
                  {group("1"), body("mine")},
                  {group("2"), body("theirs")}})
-        << QStringList{"\"milk (conflict 2026-12-16 08:09)\" (Default)"};
+        << QStringList{"\"milk (conflict 2026-12-16 08:09)\" (Default)"}
+        << QStringList{"milk: milk (conflict 2026-12-16 08:09)"};
+    // The note of id 3 was deleted here and "shopping" took its id; there the old note was
+    // changed. Each version keeps its own title, whichever computer's files were kept.
+    QTest::newRow("an id reused here, the old note changed there")
+        << with({{group("Index.txt"), "1:one\r\n3:shopping\r\n"},
+                 {group("1"), body("one")},
+                 {group("3"), body("eggs")},
+                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n3:three\r\n"},
+                 {group("3" + kKeptFromOne), body("old private text")}})
+        << with({{group("Index.txt"), "1:one\r\n3:shopping\r\n4:three\r\n"},
+                 {group("1"), body("one")},
+                 {group("3"), body("eggs")},
+                 {group("4"), body("old private text")}})
+        << QStringList{"\"three\" (Default)"} << QStringList();
+    QTest::newRow("an id reused here, index and body kept from different computers")
+        << with({{group("Index.txt"), "1:one\r\n3:shopping\r\n"},
+                 {group("1"), body("one")},
+                 {group("3"), body("old private text")},
+                 {group("Index" + kKeptFromOne + ".txt"), "1:one\r\n3:three\r\n"},
+                 {group("3" + kKeptFromTwo), body("eggs")}})
+        << with({{group("Index.txt"), "1:one\r\n3:three\r\n4:shopping\r\n"},
+                 {group("1"), body("one")},
+                 {group("3"), body("old private text")},
+                 {group("4"), body("eggs")}})
+        << QStringList{"\"shopping\" (Default)"} << QStringList();
+    QTest::newRow("a body's copy of an id no note has")
+        << with({{group("Index.txt"), "1:one\r\n"},
+                 {group("1"), body("one")},
+                 {group("9" + kKeptFromTwo), body("nine")}})
+        << with({{group("Index.txt"), "1:one\r\n2:nine (conflict 2026-12-16 13:47)\r\n"},
+                 {group("1"), body("one")},
+                 {group("2"), body("nine")}})
+        << QStringList{"\"nine (conflict 2026-12-16 13:47)\" (Default)"} << QStringList();
+    // What an engine names when a copy itself conflicts, or drops the index's extension.
+    QTest::newRow("a copy of a body's copy")
+        << with({{group("Index.txt"), "1:milk\r\n"},
+                 {group("1"), body("mine")},
+                 {group("1" + kKeptFromTwo + ".sync-conflict-20261217-080000-ONEONEO"),
+                  body("theirs")}})
+        << with({{group("Index.txt"), "1:milk\r\n2:milk (conflict 2026-12-17 08:00)\r\n"},
+                 {group("1"), body("mine")},
+                 {group("2"), body("theirs")}})
+        << QStringList{"\"milk (conflict 2026-12-17 08:00)\" (Default)"}
+        << QStringList{"milk: milk (conflict 2026-12-17 08:00)"};
+    QTest::newRow("copies of copies of the index, one without extension")
+        << with({{group("Index.txt"), "1:one\r\n4:B new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("from two")},
+                 {group("Index" + kKeptFromOne + kKeptFromTwo + ".txt"), "1:one\r\n4:A new\r\n"},
+                 {group("4" + kKeptFromTwo), body("from one")},
+                 {group("Index" + kKeptFromOne), "1:one\r\n5:C new\r\n"},
+                 {group("5"), body("from three")}})
+        << with({{group("Index.txt"), "1:one\r\n4:B new\r\n5:C new\r\n6:A new\r\n"},
+                 {group("1"), body("one")},
+                 {group("4"), body("from two")},
+                 {group("5"), body("from three")},
+                 {group("6"), body("from one")}})
+        << QStringList{"\"C new\" (Default)", "\"A new\" (Default)"} << QStringList();
 }
 
 void TestConflictMerge::groupCopies() {
     QFETCH(Files, before);
     QFETCH(Files, after);
-    QFETCH(QStringList, told);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, versions);
     TestFolder folder;
     writeFiles(folder, before);
-    const MergeReport report = mergeConflictCopies(findCopies(folder));
+    QList<double> progress;
+    const MergeReport report = mergeConflictCopies(findCopies(folder), [&](double done) {
+        progress << done;
+        return true;
+    });
     QCOMPARE(filesOf(folder), after);
-    QCOMPARE(report.notes, told);
+    QCOMPARE(report.notes, added);
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    QCOMPARE(progress.last(), 1.0);
+    QStringList keptVersions;
+    for (const KeptVersion& version : report.versions) {
+        QCOMPARE(version.group, QString("Default"));
+        keptVersions << version.note + ": " + version.kept;
+    }
+    QCOMPARE(keptVersions, versions);
     QVERIFY(report.unmerged.isEmpty());
     QVERIFY(!report.lookAgain);
     // Merged once: nothing is left to merge.
@@ -334,7 +435,6 @@ void TestConflictMerge::groupCopies() {
 void TestConflictMerge::copiesThatCannotBeMerged() {
     TestFolder folder;
     const QString notAnIndex = group("Index" + kKeptFromTwo + ".txt");
-    const QString unlisted = group("9" + kKeptFromTwo);
     // Not the store's: the user's own file, and what Syncthing writes while it fetches a copy.
     const QString someoneElses = group("todo" + kKeptFromTwo + ".txt");
     const QString fetching = group(".syncthing.4" + kKeptFromTwo + ".tmp");
@@ -343,7 +443,6 @@ void TestConflictMerge::copiesThatCannotBeMerged() {
                         {group("Index.txt"), "1:one\r\n"},
                         {group("1"), body("one")},
                         {notAnIndex, "1:one\r\nbought bread\r\n"},
-                        {unlisted, body("nine")},
                         {someoneElses, "a list"},
                         {fetching, body("part")},
                         {aFolder + "/inside", "x"}});
@@ -353,12 +452,73 @@ void TestConflictMerge::copiesThatCannotBeMerged() {
     QStringList named;
     for (const Unmerged& copy : report.unmerged)
         named << copy.path.mid(folder.dir.path().size() + 1) + " " + copy.reason;
-    QStringList expected{aFolder + " it is a folder",
-                         notAnIndex + " line 2 does not begin with a note id",
-                         unlisted + " no note of the group has the id 9"};
+    QStringList expected{aFolder + " it is a folder", notAnIndex + " its line 2 is not a note"};
     named.sort();
     expected.sort();
     QCOMPARE(named, expected);
+}
+
+// A name whose date is none: the note is titled with the time the file was written, which the
+// engine carries to every computer, in the same fields on each.
+void TestConflictMerge::copyWithoutATime() {
+    TestFolder folder;
+    const QString copy = group("1.sync-conflict-20261399-121237-TWOTWOT");
+    writeFiles(folder, {{"Notes/Index.txt", "Default\r\n"},
+                        {group("Index.txt"), "1:milk\r\n"},
+                        {group("1"), body("mine")},
+                        {copy, body("theirs")}});
+    QFile file(folder.path(copy));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(10, 20), Qt::UTC),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    const MergeReport report = mergeConflictCopies(findCopies(folder));
+    QVERIFY(report.unmerged.isEmpty());
+    QCOMPARE(folder.read(group("Index.txt")),
+             QByteArray("1:milk\r\n2:milk (conflict 2026-12-16 10:20)\r\n"));
+}
+
+// A copy of the root index made a moment ago, beside a group whose folder the engine has not
+// brought yet: deciding now would drop the group, and the other computer, which has the folder,
+// would keep it. The copy waits until the folder is there.
+void TestConflictMerge::rootCopyWaitsForTheEngine() {
+    TestFolder folder;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString copy =
+        "Notes/Index.sync-conflict-" + now.toString("yyyyMMdd-HHmmss") + "-TWOTWOT.txt";
+    const Files before{{"Notes/Index.txt", "Default\r\nHome\r\n"},
+                       {copy, "Default\r\nWork\r\n"},
+                       {"Notes/Default", "<folder>"},
+                       {"Notes/Work", "<folder>"}};
+    writeFiles(folder, before);
+    MergeReport report = mergeConflictCopies(findCopies(folder));
+    QVERIFY(report.rootWaits);
+    QCOMPARE(filesOf(folder), before);
+
+    QVERIFY(QDir().mkpath(folder.path("Notes/Home")));
+    report = mergeConflictCopies(findCopies(folder));
+    QVERIFY(!report.rootWaits);
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nHome\r\nWork\r\n"));
+    QVERIFY(!QFile::exists(folder.path(copy)));
+}
+
+// The program ends while a merge runs: it stops before it writes, and the copies stay whole for
+// the next start.
+void TestConflictMerge::stoppedMergeWritesNothing() {
+    TestFolder folder;
+    writeFiles(folder, {{"Notes/Index.txt", "Default\r\n"},
+                        {group("Index.txt"), "1:one\r\n4:B new\r\n"},
+                        {group("1"), body("one")},
+                        {group("4"), body("from two")},
+                        {group("Index" + kKeptFromTwo + ".txt"), "1:one\r\n4:A new\r\n"},
+                        {group("4" + kKeptFromTwo), body("from one")}});
+    const Files before = filesOf(folder);
+    const MergeReport report =
+        mergeConflictCopies(findCopies(folder), [](double done) { return done < 0.5; });
+    QVERIFY(report.stopped);
+    QCOMPARE(filesOf(folder), before);
+    QVERIFY(!mergeConflictCopies(findCopies(folder)).stopped);
+    QCOMPARE(folder.read(group("Index.txt")), QByteArray("1:one\r\n4:B new\r\n5:A new\r\n"));
 }
 
 void TestConflictMerge::rootCopies_data() {
@@ -377,7 +537,18 @@ void TestConflictMerge::rootCopies_data() {
                                                  {"Notes/Default", "<folder>"},
                                                  {"Notes/Home", "<folder>"},
                                                  {"Notes/Work", "<folder>"}}
-                                        << QStringList{"Work"} << QStringList();
+                                        << QStringList() << QStringList();
+    QTest::newRow("a copy of a copy, without extension")
+        << Files{{"Notes/Index.txt", "Default\r\nHome\r\n"},
+                 {rootCopy + kKeptFromOne, "Default\r\nWork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Home", "<folder>"},
+                 {"Notes/Work", "<folder>"}}
+        << Files{{"Notes/Index.txt", "Default\r\nHome\r\nWork\r\n"},
+                 {"Notes/Default", "<folder>"},
+                 {"Notes/Home", "<folder>"},
+                 {"Notes/Work", "<folder>"}}
+        << QStringList() << QStringList();
     QTest::newRow("a group removed here, and one removed there")
         << Files{{"Notes/Index.txt", "Default\r\nOld\r\nNew\r\n"},
                  {rootCopy, "Default\r\nGone\r\n"},

@@ -374,7 +374,8 @@ void TestMainWindow::removeGroupOfTwoNamesRefused() {
         window.btn11->click();
         QCOMPARE(prompts.kinds().last(), QString("inform"));
         QVERIFY(prompts.shown.last().text.startsWith(
-            "The groups \"Work\" and \"work\" are kept in one folder on many computers"));
+            "The group \"Work\" is not removed: its name differs from \"work\" only in capital "
+            "letters"));
     }
     QVERIFY(!prompts.kinds().contains("confirm"));
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\nwork\r\n"));

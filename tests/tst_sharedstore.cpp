@@ -8,6 +8,7 @@
 #include "ui/main/main.h"
 #include "windowhelpers.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -58,6 +59,8 @@ private slots:
     void bodyReplacedWhileOpen();
     void sameContentWrittenAgainIsNoChange();
     void listFollowsTheDisk();
+    void ownGroupStaysWhileTheEngineSwaps();
+    void mergeGoesOnUnderADialog();
     void searchFollowsTheDisk_data();
     void searchFollowsTheDisk();
     void newIdsNeverLandOnNotes_data();
@@ -358,6 +361,70 @@ void TestSharedStore::listFollowsTheDisk() {
     QTRY_COMPARE(Groups, GArray({"Work", "Default"}));
     QCOMPARE(ActiveGroup, 1);
     QVERIFY(prompts.shown.isEmpty());
+}
+
+// The engine swaps the root index: this computer's version, which lists the group it added and
+// shows, becomes a conflict copy, and the other computer's takes its place. The list never
+// shows the other version alone, and nothing is told: both computers' groups merely show up.
+void TestSharedStore::ownGroupStaysWhileTheEngineSwaps() {
+    TestFolder folder;
+    writeGroups(folder, {"Default", "Projects"});
+    folder.write("Notes/Projects/Index.txt", "1:plan\r\n");
+    folder.write("Notes/Projects/1", kMark + "plan");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.GroupMenuClick(window.pm1->actions().at(1));
+    QCOMPARE(ActiveGroupName(), QString("Projects"));
+    QStringList shownGroups;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (shownGroups.isEmpty() || shownGroups.last() != ActiveGroupName())
+            shownGroups.append(ActiveGroupName());
+    });
+    watch.start(1);
+
+    QVERIFY(QDir().mkpath(folder.path("Notes/Hobbies")));
+    QVERIFY(QFile::rename(folder.path("Notes/Index.txt"),
+                          folder.path("Notes/Index.sync-conflict-20270102-100000-TWOTWOT.txt")));
+    folder.write("Notes/Index.txt", "Default\r\nHobbies\r\n");
+    // A command that comes before the merge reads the lists afresh: +Group, its box cancelled.
+    window.btn9->click();
+    QCOMPARE(prompts.kinds(), QStringList({"ask"}));
+    prompts.shown.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(Groups, GArray({"Default", "Hobbies", "Projects"}), 10000);
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nHobbies\r\nProjects\r\n"));
+    QCOMPARE(shownGroups, QStringList({"Projects"}));
+    QCOMPARE(shownRows(window), QStringList({"1 plan"}));
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+// A dialog holds up the list's reload, never the merge; its box waits until the dialog is gone.
+void TestSharedStore::mergeGoesOnUnderADialog() {
+    TestFolder folder;
+    writeOneTwo(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QDialog dialog(&window);
+    dialog.setModal(true);
+    dialog.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+    folder.write("Notes/Default/1.sync-conflict-20261216-121237-TWOTWOT", kMark + "theirs");
+    QTRY_COMPARE_WITH_TIMEOUT(folder.read("Notes/Default/Index.txt"),
+                              QByteArray("1:one\r\n3:one (conflict 2026-12-16 12:12)\r\n2:two\r\n"),
+                              10000);
+    QTest::qWait(700);
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(shownRows(window), QStringList({"2 two", "1 one"}));
+    dialog.close();
+    QTRY_COMPARE(shownRows(window),
+                 QStringList({"3 two", "2 one (conflict 2026-12-16 12:12)", "1 one"}));
+    QTRY_COMPARE(prompts.kinds(), QStringList({"inform"}));
+    QCOMPARE(prompts.shown.last().text,
+             QString("The note \"one\" was changed on two computers at the same time. Both "
+                     "versions are kept: the other one is \"one (conflict 2026-12-16 12:12)\" in "
+                     "the group \"Default\"."));
 }
 
 void TestSharedStore::searchFollowsTheDisk_data() {

@@ -7,8 +7,6 @@
 #include <new>
 #include <optional>
 
-namespace {
-// The text of the failure that escaped the command, if one did.
 std::optional<QString> failureOf(const std::function<void()>& command) {
     try {
         command();
@@ -22,7 +20,6 @@ std::optional<QString> failureOf(const std::function<void()>& command) {
         return QString::fromLocal8Bit(error.what());
     }
 }
-} // namespace
 
 bool guarded(QWidget* parent, const std::function<void()>& command) {
     const std::optional<QString> failure = failureOf(command);

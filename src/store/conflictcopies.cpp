@@ -40,9 +40,8 @@ QString captured(const QRegularExpressionMatch& match, int group) {
 }
 } // namespace
 
-std::optional<ConflictCopy> parseConflictCopy(const QString& name) {
-    if (!mayBeConflictCopy(name))
-        return std::nullopt;
+namespace {
+std::optional<ConflictCopy> parseOneCopy(const QString& name) {
     for (const Naming& naming : namings()) {
         const QRegularExpressionMatch match = naming.pattern.match(name);
         if (!match.hasMatch())
@@ -53,12 +52,40 @@ std::optional<ConflictCopy> parseConflictCopy(const QString& name) {
         const QString clock = captured(match, naming.time);
         const QTime time =
             clock.isEmpty() ? QTime(0, 0) : QTime::fromString(clock, QStringLiteral("HHmmss"));
-        if (!date.isValid() || !time.isValid())
-            return std::nullopt;
+        // A name whose date or time is none (written by hand, or by an engine gone wrong) is
+        // still a copy: its file tells the time instead.
+        const QDateTime when =
+            date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
         return ConflictCopy{name, match.captured(naming.stem) + captured(match, naming.extension),
-                            QDateTime(date, time, Qt::UTC), captured(match, naming.device)};
+                            when, captured(match, naming.device)};
     }
     return std::nullopt;
+}
+} // namespace
+
+std::optional<ConflictCopy> parseConflictCopy(const QString& name) {
+    if (!mayBeConflictCopy(name))
+        return std::nullopt;
+    std::optional<ConflictCopy> copy = parseOneCopy(name);
+    // A copy that itself conflicted gets a copy's name of its own: the file it is a version of
+    // is the one the innermost name names. The time and device are those of the last conflict.
+    while (copy && mayBeConflictCopy(copy->original)) {
+        const std::optional<ConflictCopy> inner = parseOneCopy(copy->original);
+        if (!inner)
+            break;
+        copy->original = inner->original;
+        if (!copy->when.isValid())
+            copy->when = inner->when;
+    }
+    return copy;
+}
+
+bool isCopyOf(const ConflictCopy& copy, const QString& fileName) {
+    if (copy.original == fileName)
+        return true;
+    // Some engines and hands drop the extension: "Index.sync-conflict-..." for "Index.txt".
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && copy.original == QStringView(fileName).left(dot);
 }
 
 bool isCopyFile(const QString& path, QString* reason) {

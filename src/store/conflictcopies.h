@@ -19,7 +19,7 @@ struct ConflictCopy {
     QString original; // the name of the file it is another version of: "Index.txt", "4"
     // When the engine made the copy, as its name writes it: the engine's local time, held as
     // UTC so that every computer reads and formats the same fields. Dropbox writes no time:
-    // midnight of its date.
+    // midnight of its date. Invalid when the name's date or time is none.
     QDateTime when;
     // Who the name says is behind the conflict: Syncthing's short device id (the device whose
     // version was kept under the file's name), Dropbox's user; empty where the name says none.
@@ -32,8 +32,12 @@ inline bool mayBeConflictCopy(QStringView name) {
     return name.contains(u"conflict");
 }
 
-// The conflict copy a file name makes, if it is one.
+// The conflict copy a file name makes, if it is one. A copy of a copy names the file the first
+// copy was made of.
 std::optional<ConflictCopy> parseConflictCopy(const QString& name);
+
+// Whether the copy is a version of the file of this name (with or without its extension).
+bool isCopyOf(const ConflictCopy& copy, const QString& fileName);
 
 // Whether a conflict copy at a native path is a plain file, to be merged. When it is not,
 // reason tells what it is, or stays empty when nothing is there any more.

@@ -12,8 +12,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -37,12 +40,13 @@ bool isDefaultGroup(const QString& name) {
     return name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0;
 }
 
-// The group names of the root index as the merge changes them.
+// The group names of the root index as the merge changes them, found by name and by folder key
+// in constant time: a root index of ten thousand groups costs a pass over it, not its square.
 class RootMerge {
 public:
     explicit RootMerge(MergeReport& report) : report(report) {
-        groups = ReadGroupsIndex(&stamp);
-        listed = groups;
+        listed = ReadGroupsIndex(&stamp);
+        setGroups(listed);
     }
 
     void joinNamesOfOneFolder();
@@ -53,23 +57,33 @@ public:
     GArray groups;
 
 private:
-    qsizetype groupOfKey(const QString& name) const;
+    void setGroups(const GArray& names);
+    void append(const QString& name);
+    qsizetype groupOfKey(const QString& name) const { return byKey.value(folderKey(name), -1); }
     void join(const QString& from, qsizetype into);
+    bool waitsForFolders(const ConflictCopy& copy, const GArray& inCopy) const;
     void dropRemovedElsewhere(const GArray& copy);
 
     MergeReport& report;
     GArray listed;
     FileStamp stamp;
-    QStringList merged; // paths of the root index's copies that go once it is written
+    QSet<QString> names;
+    QHash<QString, qsizetype> byKey; // the first group of each folder key
+    QStringList merged;              // paths of the root index's copies that go once it is written
 };
 
-qsizetype RootMerge::groupOfKey(const QString& name) const {
-    const QString key = folderKey(name);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        if (folderKey(groups[i]) == key)
-            return i;
-    }
-    return -1;
+void RootMerge::setGroups(const GArray& list) {
+    groups.clear();
+    names.clear();
+    byKey.clear();
+    for (const QString& name : list)
+        append(name);
+}
+
+void RootMerge::append(const QString& name) {
+    byKey.insert(folderKey(name), groups.size());
+    names.insert(name);
+    groups.append(name);
 }
 
 void RootMerge::join(const QString& from, qsizetype into) {
@@ -79,65 +93,103 @@ void RootMerge::join(const QString& from, qsizetype into) {
 }
 
 void RootMerge::joinNamesOfOneFolder() {
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        for (qsizetype j = groups.size() - 1; j > i; --j) {
-            if (folderKey(groups[j]) == folderKey(groups[i])) {
-                join(groups[j], i);
-                groups.removeAt(j);
-            }
+    GArray kept;
+    QHash<QString, qsizetype> first;
+    QList<std::pair<QString, qsizetype>> joins; // a later name of a folder, and the first's row
+    for (const QString& name : std::as_const(groups)) {
+        const QString key = folderKey(name);
+        const auto seen = first.constFind(key);
+        if (seen == first.cend()) {
+            first.insert(key, kept.size());
+            kept.append(name);
+        } else {
+            joins.append({name, *seen});
         }
     }
+    if (joins.isEmpty())
+        return;
+    setGroups(kept);
+    for (const auto& [from, into] : std::as_const(joins))
+        join(from, into);
 }
 
-void RootMerge::addNamesOfCopies(const QStringList& names) {
+void RootMerge::addNamesOfCopies(const QStringList& copies) {
     const QFileInfo rootIndex(nativePath(rootIndexPath()));
-    for (const QString& name : sorted(names)) {
+    for (const QString& name : sorted(copies)) {
         const std::optional<ConflictCopy> copy = parseConflictCopy(name);
-        if (!copy || copy->original != rootIndex.fileName() || name.contains(QLatin1Char('\\')))
+        if (!copy || !isCopyOf(*copy, rootIndex.fileName()) || name.contains(QLatin1Char('\\')))
             continue;
         const QString path = rootIndex.absolutePath() + QLatin1Char('/') + name;
         QString reason;
         if (!isCopyFile(path, &reason)) {
             if (!reason.isEmpty())
-                report.unmerged.append({path, reason});
+                report.unmerged.append({path, QString(), reason});
             continue;
         }
         GArray inCopy;
         try {
             inCopy = readGroupNames(path);
         } catch (const Failure& failure) {
-            report.unmerged.append({path, failure.text()});
+            report.unmerged.append({path, QString(), failure.text()});
+            continue;
+        }
+        if (waitsForFolders(*copy, inCopy)) {
+            report.rootWaits = true;
             continue;
         }
         for (const QString& group : std::as_const(inCopy)) {
-            if (groups.contains(group) || !isPortableFolderName(group))
+            if (names.contains(group) || !isPortableFolderName(group))
                 continue;
             const qsizetype same = groupOfKey(group);
-            if (same >= 0) {
+            if (same >= 0)
                 join(group, same);
-            } else if (hasGroupFolder(group)) {
-                groups.append(group);
-                report.groups.append(group);
-            }
+            else if (hasGroupFolder(group))
+                append(group);
         }
         dropRemovedElsewhere(inCopy);
         merged.append(path);
     }
 }
 
+// Whether what the copy adds or drops depends on folders that are not here, while the engine
+// may still be at work: it brings a new group's folder and the removal of a removed one's
+// apart from the root index. Two computers that merged before it is done would decide
+// differently, and their merges would conflict again. The copy's name tells when it was made;
+// a copy from a clock far off is not waited for.
+bool RootMerge::waitsForFolders(const ConflictCopy& copy, const GArray& inCopy) const {
+    constexpr qint64 kEngineSeconds = 15;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime here(now.date(), now.time(), Qt::UTC);
+    if (!copy.when.isValid() || std::abs(copy.when.secsTo(here)) > kEngineSeconds)
+        return false;
+    QSet<QString> keys;
+    for (const QString& name : inCopy) {
+        keys.insert(folderKey(name));
+        if (!names.contains(name) && isPortableFolderName(name) && groupOfKey(name) < 0 &&
+            !hasGroupFolder(name))
+            return true;
+    }
+    return std::any_of(groups.cbegin(), groups.cend(), [&](const QString& group) {
+        return !keys.contains(folderKey(group)) && !isDefaultGroup(group) &&
+               isPortableFolderName(group) && !hasGroupFolder(group);
+    });
+}
+
 // A group the root index lists and a copy lacks, whose folder is gone, was removed on the
 // computer that wrote the copy: the removal deleted its folder, and the engine carried that
 // over. A group added here has its folder, made before the root index named it.
 void RootMerge::dropRemovedElsewhere(const GArray& copy) {
-    QStringList keys;
+    QSet<QString> keys;
     for (const QString& name : copy)
-        keys.append(folderKey(name));
-    for (qsizetype i = groups.size() - 1; i >= 0 && groups.size() > 1; --i) {
-        const QString& group = groups[i];
-        if (!keys.contains(folderKey(group)) && !isDefaultGroup(group) && !hasGroupFolder(group) &&
-            isPortableFolderName(group))
-            groups.removeAt(i);
+        keys.insert(folderKey(name));
+    GArray kept;
+    for (const QString& group : std::as_const(groups)) {
+        if (keys.contains(folderKey(group)) || isDefaultGroup(group) || hasGroupFolder(group) ||
+            !isPortableFolderName(group))
+            kept.append(group);
     }
+    if (kept.size() != groups.size())
+        setGroups(kept.isEmpty() ? GArray{groups.first()} : kept);
 }
 
 // A folder that holds a group index with notes, that the root index does not list: a group
@@ -145,7 +197,7 @@ void RootMerge::dropRemovedElsewhere(const GArray& copy) {
 // computer changed; the group comes back with the notes whose bodies are there.
 void RootMerge::addFoldersThatCameBack(const QStringList& folders) {
     for (const QString& folder : sorted(folders)) {
-        if (groups.contains(folder) || !hasGroupFolder(folder))
+        if (names.contains(folder) || !hasGroupFolder(folder))
             continue;
         const qsizetype same = groupOfKey(folder);
         if (same >= 0) {
@@ -171,21 +223,20 @@ void RootMerge::addFoldersThatCameBack(const QStringList& folders) {
         } catch (const Failure&) {
             continue; // not a group's folder
         }
-        groups.append(folder);
+        append(folder);
         report.groups.append(folder);
     }
 }
 
 void RootMerge::write() {
-    if (groups != listed) {
+    if (groups != listed)
         WriteGroupsIndex(groups, &stamp);
-        report.wroteIndex = true;
-    }
     for (const QString& path : std::as_const(merged)) {
         QFile copy(path);
         if (!copy.remove())
-            report.unmerged.append({path, QStringLiteral("it was merged, but cannot be deleted: %1")
-                                              .arg(copy.errorString())});
+            report.unmerged.append({path, QString(),
+                                    QStringLiteral("it was taken in, but cannot be deleted: %1")
+                                        .arg(copy.errorString())});
     }
 }
 } // namespace
@@ -194,36 +245,85 @@ namespace {
 // Runs a part of the merge. A failed write leaves the copies the part merges where they are,
 // named in the report; a change by another program asks for the merge to run again.
 template <typename Part>
-void mergePart(MergeReport& report, const QString& folder, const QStringList& names, Part part) {
+void mergePart(MergeReport& report, const QString& folder, const QString& group,
+               const QStringList& names, Part part) {
     try {
         part();
     } catch (const FileChanged&) {
         report.lookAgain = true;
     } catch (const Failure& failure) {
         for (const QString& name : names)
-            report.unmerged.append({folder + QLatin1Char('/') + name, failure.text()});
+            report.unmerged.append({folder + QLatin1Char('/') + name, group, failure.text()});
         if (names.isEmpty())
-            report.unmerged.append({folder, failure.text()});
+            report.unmerged.append({folder, group, failure.text()});
     }
 }
 } // namespace
 
-MergeReport mergeConflictCopies(const FoundCopies& found) {
-    MergeReport report;
+namespace {
+// How far a merge is, each copy found weighing the same; throws MergeStopped once the one who
+// is told says to stop.
+class Steps {
+public:
+    Steps(const FoundCopies& found, const MergeProgress& progress) : progress(progress) {
+        total = found.root.size();
+        for (const QStringList& names : found.groups)
+            total += names.size();
+    }
+
+    void at(double copies) const {
+        if (progress && !progress(total > 0 ? std::min(1.0, copies / double(total)) : 1.0))
+            throw MergeStopped();
+    }
+    void add(qsizetype copies) {
+        done += copies;
+        at(double(done));
+    }
+    // What a part of the merge that takes these copies tells as it goes.
+    MergeProgress part(qsizetype copies) const {
+        return [this, copies](double fraction) {
+            at(double(done) + fraction * double(copies));
+            return true;
+        };
+    }
+
+private:
+    const MergeProgress& progress;
+    qsizetype total = 0;
+    qsizetype done = 0;
+};
+
+// The root index first, since it names the groups whose copies are merged after it.
+void mergeFound(const FoundCopies& found, MergeReport& report, Steps& steps) {
+    steps.add(0);
     RootMerge root(report);
-    mergePart(report, QFileInfo(nativePath(rootIndexPath())).absolutePath(), found.root, [&] {
-        root.joinNamesOfOneFolder();
-        root.addNamesOfCopies(found.root);
-        root.addFoldersThatCameBack(found.folders);
-        root.write();
-    });
+    mergePart(report, QFileInfo(nativePath(rootIndexPath())).absolutePath(), QString(), found.root,
+              [&] {
+                  root.joinNamesOfOneFolder();
+                  root.addNamesOfCopies(found.root);
+                  root.addFoldersThatCameBack(found.folders);
+                  root.write();
+              });
+    steps.add(found.root.size());
     if (report.lookAgain)
-        return report;
+        return;
     for (const QString& group : std::as_const(root.groups)) {
         const QStringList names = found.groups.value(group);
         if (!names.isEmpty())
-            mergePart(report, nativePath(groupFolderPath(group)), names,
-                      [&] { mergeGroupCopies(group, names, report); });
+            mergePart(report, nativePath(groupFolderPath(group)), group, names,
+                      [&] { mergeGroupCopies(group, names, report, steps.part(names.size())); });
+        steps.add(names.size());
+    }
+}
+} // namespace
+
+MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress) {
+    MergeReport report;
+    Steps steps(found, progress);
+    try {
+        mergeFound(found, report, steps);
+    } catch (const MergeStopped&) {
+        report.stopped = true;
     }
     return report;
 }

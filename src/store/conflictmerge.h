@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+
 // Merging what a sync engine leaves beside the store's files when two computers changed them
 // while apart (see conflictcopies.h). Nothing another computer wrote is left unlisted: rows of
 // a group index's conflict copy come back into the index, a body's conflict copy becomes a
@@ -18,23 +20,43 @@ struct FoundCopies {
     QStringList folders;               // the folders in the notes folder
 };
 
+// Thrown from the merge's steps when progress says to stop.
+struct MergeStopped {};
+
 // A conflict copy left as it is.
 struct Unmerged {
-    QString path; // native
+    QString path;  // native
+    QString group; // whose folder holds it; empty for the notes folder
     QString reason;
+};
+
+// A note changed on two computers at the same time, and the note that holds the other version.
+struct KeptVersion {
+    QString note;
+    QString kept;
+    QString group;
 };
 
 // What came back into the store, and what could not, to be told in one box.
 struct MergeReport {
-    QStringList notes;        // the notes added, each as "title" (group)
-    QStringList groups;       // the groups added back
+    QStringList notes;           // the notes added, each as "title" (group)
+    QList<KeptVersion> versions; // of the notes added, those that are a note's other version
+    QStringList groups;       // the groups listed again with notes changed while removed elsewhere
     QStringList joined;       // groups joined with another of the same folder: "work" into "Work"
     QList<Unmerged> unmerged; // copies that stay, with why
-    bool wroteIndex = false;  // an index was rewritten: the loaded lists are older than the disk
     bool lookAgain = false;   // another program changed an index meanwhile: merge again later
+    // A copy of the root index made moments ago names a group whose folder is not here: the
+    // engine may still be bringing it, or its removal. The copy waits for the next merge, and
+    // the list for the copy, so that it never shows the other computer's version alone.
+    bool rootWaits = false;
+    bool stopped = false; // told to stop before its end
 
     bool isEmpty() const {
         return notes.isEmpty() && groups.isEmpty() && joined.isEmpty() && unmerged.isEmpty();
+    }
+    // Whether anything deserves a word: what merely came back is simply listed.
+    bool isWorthTelling() const {
+        return !versions.isEmpty() || !groups.isEmpty() || !joined.isEmpty() || !unmerged.isEmpty();
     }
 };
 
@@ -43,5 +65,10 @@ struct MergeReport {
 // deleted only once what it held is written and synced into the store; one that cannot be merged
 // stays as it is and is named in the report, as is a write that failed. When another program
 // changed an index meanwhile, what was merged until then is whole, and the report asks for a later
-// run to merge the rest. Throws a Failure when the root index cannot be read.
-MergeReport mergeConflictCopies(const FoundCopies& found);
+// run to merge the rest. Throws a Failure when the root index cannot be read. progress is told
+// how much of the merge is done, from 0 to 1, as it goes, and answers whether to go on: a merge
+// told to stop (the program ends) stops within moments, before its next write, leaving what it
+// has not written for a later merge, and says so in the report. Touches none of the window's
+// lists: it may run on a thread of its own.
+using MergeProgress = std::function<bool(double done)>;
+MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress = {});

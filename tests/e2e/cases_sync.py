@@ -5,7 +5,9 @@ The computers are each a desktop (an Xvfb display, a window manager) with a runn
 in a program folder of its own; the real engine, Debian's syncthing, keeps their notes folders
 alike (see syncengine.py). The other engines' namings are placed by hand."""
 
+import contextlib
 import os
+import threading
 
 from quillory_e2e import *
 from syncengine import SyncedPair
@@ -127,8 +129,13 @@ def listed_texts(files):
 class Computers:
     """Two computers sharing their notes folders through two syncthing daemons."""
 
-    def __init__(self, desktop, program, seed):
+    def __init__(self, desktop, program, seed, accessible=False):
         root = os.path.dirname(program.folder)
+        # The first computer's widgets read as a screen reader reads them.
+        self.bus = None
+        if accessible:
+            self.bus = desktop.start_accessibility_bus()
+            program.environment = dict(self.bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.desktops = [desktop]
         self.programs = [program]
         other_root = os.path.join(root, "two")
@@ -185,14 +192,16 @@ class Computers:
             boxes[i] += dismiss_boxes(computer)
         return files, boxes
 
-    def round(self, what, on_one, on_two, typed):
+    def round(self, what, on_one, on_two, typed, meeting=None):
         """Both computers change the store while apart, then meet again: every text typed is
-        listed on both, both stores are alike, and what came back was told."""
+        listed on both, both stores are alike, and what came back was told. meeting, a context,
+        is entered once both have changed the store and left once they agree."""
         self.engine.apart()
         on_one(self.pairs[0])
         on_two(self.pairs[1])
-        self.engine.together()
-        files, boxes = self.converged(what)
+        with meeting or contextlib.nullcontext():
+            self.engine.together()
+            files, boxes = self.converged(what)
         titles = listed_texts(files)
         missing = [text for text in typed if text not in titles
                    and not any(text.encode() in data for data in files.values())]
@@ -200,12 +209,24 @@ class Computers:
         check(all(count <= 1 for count in boxes), f"after {what} the boxes shown: {boxes}")
         return files, boxes
 
+    def stay_alike(self, files, seconds=20):
+        """The merges written on both computers reach the other without a new conflict."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.engine.settle()
+            for program in self.programs:
+                now = store_files(program)
+                check(not conflict_copies(now), f"a new conflict copy in the quiet: "
+                      f"{conflict_copies(now)}")
+                check(now == files, "a store changed in the quiet after the merges")
+            time.sleep(1)
 
-def with_computers(seed):
+
+def with_computers(seed, accessible=False):
     """A case on two computers; the function gets the Computers."""
     def decorate(function):
         def case(desktop, program):
-            computers = Computers(desktop, program, seed)
+            computers = Computers(desktop, program, seed, accessible)
             try:
                 function(computers)
             finally:
@@ -231,12 +252,13 @@ def case_sync_notes(computers):
         lambda c: add_note(c, "A new", "from one"),
         lambda c: add_note(c, "B new", "from two"),
         ["A new", "B new", "from one", "from two"])
-    check(sum(boxes) >= 1, "no computer told what came back after both added a note")
-    computers.round(
+    check(boxes == [0, 0], f"notes that merely came back were told: boxes {boxes}")
+    _, boxes = computers.round(
         "both changed the body of the top note",
         lambda c: edit_top_note(c, more_body="more from one"),
         lambda c: edit_top_note(c, more_body="more from two"),
         ["more from one", "more from two"])
+    check(sum(boxes) >= 1, "no computer told of the note changed on both")
     computers.round(
         "both changed the title of the top note",
         lambda c: edit_top_note(c, title="title from one"),
@@ -252,17 +274,7 @@ def case_sync_notes(computers):
         delete_top_note,
         lambda c: edit_top_note(c, more_body="edited while deleted"),
         ["edited while deleted"])
-
-    # Quiet: the merges written on both computers reach the other without a new conflict.
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        computers.engine.settle()
-        for program in computers.programs:
-            now = store_files(program)
-            check(not conflict_copies(now), f"a new conflict copy in the quiet: "
-                  f"{conflict_copies(now)}")
-            check(now == files, "a store changed in the quiet after the merges")
-        time.sleep(1)
+    computers.stay_alike(files)
 
 
 def seed_work(program):
@@ -311,6 +323,79 @@ def case_sync_groups(computers):
           f"the group Work did not come back: {files['Index.txt']!r}")
 
 
+STATUS_LINE = re.compile(r"^  (.+) \[(\d+)/(\d+)\]$")
+
+
+def status_line(desktop, bus):
+    """The main window's status line, as a screen reader reads it: the active group's name in
+    capitals, its place and the number of groups."""
+    for node in desktop.accessible_tree(bus):
+        if node["role"] == "label" and STATUS_LINE.match(node["name"] or ""):
+            return node["name"]
+    return None
+
+
+class StatusWatch(threading.Thread):
+    """Reads the first computer's status line over and over until stopped."""
+
+    def __init__(self, computers):
+        super().__init__(daemon=True)
+        self.desktop = computers.desktops[0]
+        self.bus = computers.bus
+        self.seen = []
+        self.stopping = threading.Event()
+
+    def run(self):
+        while not self.stopping.is_set():
+            try:
+                line = status_line(self.desktop, self.bus)
+            except Failure:
+                line = None  # the tree changed while it was read
+            if line is not None and (not self.seen or self.seen[-1] != line):
+                self.seen.append(line)
+            time.sleep(0.2)
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopping.set()
+        self.join()
+
+
+@with_computers(seed_three_notes, accessible=True)
+def case_sync_own_group_stays(computers):
+    """Apart, the first computer adds a group, which becomes its active one, and writes a note
+    in it; the second adds a group. Together again, the first computer's list never leaves its
+    own group while the engine swaps the root index, no box speaks of either computer's work,
+    and both groups are listed on both. A second round with groups alone: the same, and the
+    meeting makes no new conflict copy."""
+    def add_own(name, note):
+        def on_one(computer):
+            add_group(computer, name)
+            if note:
+                add_note(computer, note, f"a note in {name}")
+        return on_one
+
+    rounds = [("Projects", "Plan", "Hobbies"), ("Travel", None, "Garden")]
+    for own, note, other in rounds:
+        what = f"the first computer added {own}, the second {other}"
+        watch = StatusWatch(computers)
+        files, boxes = computers.round(what, add_own(own, note),
+                                       lambda c, other=other: add_group(c, other),
+                                       [note] if note else [], meeting=watch)
+        groups = files["Index.txt"].decode().split("\r\n")
+        check({own, other} <= set(groups), f"after {what} the groups are {groups}")
+        check(boxes == [0, 0], f"after {what} a box spoke of the computers' own work: {boxes}")
+        left = [line for line in watch.seen if STATUS_LINE.match(line).group(1) != own.upper()]
+        check(watch.seen and not left,
+              f"after {what} the first computer's list left {own}: status lines {watch.seen}")
+        check(status_line(computers.desktops[0], computers.bus).startswith(f"  {own.upper()} ["),
+              f"the first computer's list does not show {own} after the meeting")
+    computers.stay_alike(files)
+
+
 def case_conflict_namings(desktop, program):
     """Conflict copies of the other engines' namings, placed by hand while the program runs,
     are merged and told once in one box; a root index listing "Work" and "work" is joined."""
@@ -353,7 +438,7 @@ def case_conflict_namings(desktop, program):
     for name, data in copies.items():
         program.write("Notes/" + name, data)
     told = box_text("the box of what came back")
-    check("4 notes changed on another computer at the same time were added" in told,
+    check("3 notes were changed on two computers at the same time" in told,
           f"the box read {told!r}")
     time.sleep(3)
     check(not desktop.windows(INFO_CAPTION), "what came back was told twice")
@@ -375,5 +460,6 @@ def case_conflict_namings(desktop, program):
 CASES = {
     "sync_notes": (case_sync_notes, False),
     "sync_groups": (case_sync_groups, False),
+    "sync_own_group_stays": (case_sync_own_group_stays, False),
     "conflict_namings": (case_conflict_namings, False),
 }

@@ -6,12 +6,18 @@
 #include "store/conflictcopies.h"
 #include "store/paths.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <string_view>
 
 namespace {
 constexpr int kQuietMilliseconds = 2000;
+// The list shows what changed once the look after it is done: an engine that never goes quiet
+// holds it back no longer than this.
+constexpr int kLongestWaitMilliseconds = 8000;
 constexpr int kAgainMilliseconds = 500;
 
 bool mayBeConflictCopyName(const char* utf8, size_t size) {
@@ -30,6 +36,7 @@ ConflictSearch::ConflictSearch(QObject* parent) : QObject(parent) {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMilliseconds);
     connect(&m_quiet, &QTimer::timeout, this, [this] { look(std::exchange(m_quietGroups, {})); });
+    m_waiting.start();
     m_again.setSingleShot(true);
     m_again.setInterval(kAgainMilliseconds);
     connect(&m_again, &QTimer::timeout, this, [this] { emit found(m_told); });
@@ -52,7 +59,10 @@ void ConflictSearch::lookWhenQuiet(const QStringList& groups) {
         if (!m_quietGroups.contains(group))
             m_quietGroups.append(group);
     }
-    m_quiet.start();
+    if (!m_quiet.isActive())
+        m_waiting.start();
+    if (m_waiting.elapsed() < kLongestWaitMilliseconds - kQuietMilliseconds)
+        m_quiet.start();
 }
 
 void ConflictSearch::tellLater() {
@@ -62,6 +72,18 @@ void ConflictSearch::tellLater() {
 void ConflictSearch::passOver(const QList<Unmerged>& copies) {
     for (const Unmerged& copy : copies)
         m_passedOver.insert(copy.path);
+}
+
+bool ConflictSearch::holdsRootCopy() const {
+    const QFileInfo rootIndex(nativePath(rootIndexPath()));
+    const QDir folder = rootIndex.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
+        if (!mayBeConflictCopy(name) || m_passedOver.contains(folder.filePath(name)))
+            return false;
+        const std::optional<ConflictCopy> copy = parseConflictCopy(name);
+        return copy && isCopyOf(*copy, rootIndex.fileName());
+    });
 }
 
 bool ConflictSearch::openNextFolder() {

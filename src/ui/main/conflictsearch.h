@@ -2,6 +2,7 @@
 
 #include "store/conflictmerge.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -26,11 +27,15 @@ public:
     void look(const QStringList& groups);
     // The same once the store has been quiet for a while: a sync engine writes the versions
     // that belong together as several files, and a copy is merged with the others of its kind.
+    // A store that stays busy is looked at a few seconds after its first change all the same.
     void lookWhenQuiet(const QStringList& groups);
     // Tells what was last found again a little later: for a listener that cannot take it now.
     void tellLater();
     // Copies at these native paths are left out of what is found from now on.
     void passOver(const QList<Unmerged>& copies);
+    // Whether the notes folder holds a copy of the root index that is still to be merged: a
+    // look of that folder alone, which holds a name for each group.
+    bool holdsRootCopy() const;
 
     // How many names are read in one go: about 5 ms of a small machine.
     static constexpr int kSlice = 20000;
@@ -54,5 +59,6 @@ private:
     QSet<QString> m_passedOver;
     QTimer m_slice;
     QTimer m_quiet;
+    QElapsedTimer m_waiting; // since the first change the quiet look waits for
     QTimer m_again;
 };

@@ -126,9 +126,10 @@ void TQuilloryMF::RemoveGroup() {
     const auto other = std::find_if(Groups.cbegin(), Groups.cend(), sharesFolder);
     if (other != Groups.cend()) {
         prompts().inform(this, QStringLiteral("Info"),
-                         QStringLiteral("The groups \"%1\" and \"%2\" are kept in one folder on "
-                                        "many computers, so neither is removed. Quillory joins "
-                                        "them into one group; remove it then.")
+                         QStringLiteral("The group \"%1\" is not removed: its name differs from "
+                                        "\"%2\" only in capital letters, and on some computers "
+                                        "the two hold the same notes. Once Quillory has joined "
+                                        "them into one group, remove that one.")
                              .arg(removed, *other));
         return;
     }

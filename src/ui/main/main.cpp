@@ -62,10 +62,7 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     buildTray();
     buildKeys();
     storeWatcher = new StoreWatcher(this);
-    connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::storeChanged);
-    conflictSearch = new ConflictSearch(this);
-    connect(storeWatcher, &StoreWatcher::changed, this, &TQuilloryMF::lookWhereChanged);
-    connect(conflictSearch, &ConflictSearch::found, this, &TQuilloryMF::mergeFound);
+    buildConflictMerging();
     setMinimumWidth(kMinimumWidth);
     resize(984, 641 + menuBar()->sizeHint().height());
     FormCreate();

@@ -8,8 +8,10 @@ class QLineEdit;
 class QMenu;
 class QSystemTrayIcon;
 class QTableView;
+class QTimer;
 class QToolButton;
 class QUrl;
+class ConflictMerger;
 class ConflictSearch;
 class NoteListModel;
 class SelectedNotes;
@@ -131,6 +133,8 @@ public:
     QSystemTrayIcon* trycn1 = nullptr;
     StoreWatcher* storeWatcher = nullptr;
     ConflictSearch* conflictSearch = nullptr;
+    ConflictMerger* conflictMerger = nullptr;
+    QLabel* mergeProgress = nullptr; // inside the status line, while a long merge runs
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -158,16 +162,23 @@ private:
     // another program when it came to write it ends with the list reloaded and the user told.
     void runCommand(const std::function<void()>& body);
     void tellReloaded(StoreChange change);
-    // The watcher's news, taken when no command runs.
+    // The watcher's news, taken when no command or dialog runs, else a little later.
     void storeChanged();
     void watchStore();
-    // What a sync engine leaves in the store when two computers changed it while apart.
-    // Looks for it in the folders that changed, once the store is quiet.
+    // What a sync engine leaves in the store when two computers changed it while apart: the
+    // look, the merge and the news of both.
+    void buildConflictMerging();
+    // A change in the store's folders: once the store is quiet, the conflict copies of what
+    // changed are looked for and merged, and only then does the list show the change, so that
+    // nothing the user made leaves it while the engine swaps versions.
     void lookWhereChanged(const QStringList& folders);
-    // Merges what the look found into the store when no command runs, reloads what changed
-    // and tells once what came back.
+    // Merges what the look found into the store, beside the window, when no command works
+    // through its notes.
     void mergeFound(const FoundCopies& found);
-    void tellMerged(const MergeReport& report);
+    // Follows what changed and tells once what deserves a word, when no dialog is open.
+    void mergeDone(const MergeReport& report, const QString& failure);
+    void showMergeProgress();
+    void tellMergeNews();
     void rebuildGroupMenu();
 
     void FormCreate();
@@ -195,4 +206,7 @@ private:
 
     bool m_shown = false;
     bool m_painted = false;
+    QTimer* m_followLater = nullptr; // storeChanged again, once the dialog in the way is gone
+    QStringList m_mergeNews;         // what the merges have to tell, once no dialog is open
+    QString m_mergeFailure;          // why the last merge could not begin, told the same way
 };

@@ -5,6 +5,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "store/helper.h"
+#include "ui/main/conflictsearch.h"
 #include "ui/main/longwork.h"
 #include "ui/main/selectednotes.h"
 #include "ui/main/storewatcher.h"
@@ -17,7 +18,9 @@
 #include <QTableView>
 
 TQuilloryMF::StoreChange TQuilloryMF::followStoreChanges() {
-    if (GroupsIndexChanged()) {
+    // Beside a copy of the root index, the root index is the other computer's version alone:
+    // the groups stay as they are shown until the merge has joined the two.
+    if (GroupsIndexChanged() && !conflictSearch->holdsRootCopy()) {
         const QString active = ActiveGroupName();
         Groups = ReadGroupsIndex(&GroupsStamp);
         const qsizetype same = Groups.indexOf(active);
@@ -116,10 +119,11 @@ void TQuilloryMF::storeChanged() {
         return;
     // A command or a dialog is running: the lists must not change under it.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        storeWatcher->tellLater();
+        m_followLater->start();
         return;
     }
     guarded(this, [this] { followStoreChanges(); });
+    tellMergeNews();
 }
 
 void TQuilloryMF::watchStore() {

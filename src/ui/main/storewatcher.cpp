@@ -6,7 +6,6 @@
 
 namespace {
 constexpr int kSettleMilliseconds = 300;
-constexpr int kRetryMilliseconds = 500;
 } // namespace
 
 StoreWatcher::StoreWatcher(QObject* parent) : QObject(parent) {
@@ -30,10 +29,6 @@ void StoreWatcher::watch(const QStringList& files, const QStringList& folders) {
     }
     m_folderList = folders;
     watchAgain();
-}
-
-void StoreWatcher::tellLater() {
-    m_settled.start(kRetryMilliseconds);
 }
 
 void StoreWatcher::settle(const QString& folder) {

@@ -20,8 +20,6 @@ public:
     // Watches these files and folders (native paths) from now on. A file replaced by another
     // renamed over it is watched again at the next change its folder tells of.
     void watch(const QStringList& files, const QStringList& folders);
-    // Tells of the last change again a little later: for a listener that cannot take it now.
-    void tellLater();
 
 signals:
     // Something in the watched files and folders changed; folders are those that changed, or
