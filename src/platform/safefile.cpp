@@ -1,6 +1,7 @@
 #include "platform/safefile.h"
 
 #include "platform/failure.h"
+#include "platform/heldlock.h"
 #include "platform/plainfile.h"
 #include "platform/replacedfile.h"
 #include "platform/replacefile.h"
@@ -133,7 +134,7 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
 
 namespace {
 void writeFile(const QString& path, const std::function<void(const PutBytes& put)>& produce,
-               bool sync, const FileStamp* expected = nullptr) {
+               bool sync, const FileStamp* expected = nullptr, HeldLock* lock = nullptr) {
     if (expected)
         refuseIfChanged(path, *expected);
     if (isPlainFile(kCannotWrite, path) && !QFileInfo(path).isWritable())
@@ -158,6 +159,8 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
     // since the check above must not take the new content elsewhere.
     isPlainFile(kCannotWrite, path);
     holdUntilIdle(path);
+    if (lock)
+        *lock = HeldLock::onHandle(file.handle());
     if (expected)
         replaceUnlessChanged(file, path, *expected);
     else if (!file.commit())
@@ -188,6 +191,13 @@ void writeFileSafely(const QString& path, const QByteArray& bytes, const FileSta
 void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce,
                      const FileStamp& expected) {
     writeFile(path, produce, true, &expected);
+}
+
+HeldLock writeFileLocked(const QString& path,
+                         const std::function<void(const PutBytes& put)>& produce) {
+    HeldLock lock;
+    writeFile(path, produce, true, nullptr, &lock);
+    return lock;
 }
 
 void writeFileSyncedLater(const QString& path, const QByteArray& bytes) {

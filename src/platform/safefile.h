@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/filestamp.h"
+#include "platform/heldlock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -39,6 +40,12 @@ void writeFileSafely(const QString& path, const std::function<void(const PutByte
 void writeFileSafely(const QString& path, const QByteArray& bytes, const FileStamp& expected);
 void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce,
                      const FileStamp& expected);
+
+// writeFileSafely, and the new file is locked (see HeldLock) before it takes the target's place,
+// so that no other program ever finds it unlocked while the lock lives. The lock is not held
+// where the file system cannot lock.
+HeldLock writeFileLocked(const QString& path,
+                         const std::function<void(const PutBytes& put)>& produce);
 
 // writeFileSafely for many files that are made durable together by one syncFileSystem
 // afterwards: a crash or a kill still leaves the old content or the new, but until the sync a
