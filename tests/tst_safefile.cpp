@@ -61,6 +61,7 @@ private slots:
     void checkedWriteKeepsOutsideChanges();
     void outsideWriteWhileHeld_data();
     void outsideWriteWhileHeld();
+    void readIsStampedAsRead();
 };
 
 void TestSafeFile::writesAndReplaces() {
@@ -252,6 +253,31 @@ void TestSafeFile::checkedWriteKeepsOutsideChanges() {
              left == "<missing>" ? QStringList() : QStringList({"f"}));
 }
 
+namespace {
+// Runs a probe under gdb with the given commands (pending breakpoints allowed) and gives what
+// both printed, or why it could not run.
+QString underDebugger(const QStringList& commands, const QStringList& probe) {
+    const QString gdb = QStandardPaths::findExecutable("gdb");
+    if (gdb.isEmpty())
+        return "holding a probe needs gdb (Debian package gdb): bash scripts/deps.sh installs it";
+    QStringList arguments = {"-q", "-nx", "-batch", "-ex", "set breakpoint pending on"};
+    for (const QString& command : commands)
+        arguments << "-ex" << command;
+    arguments << "--args" << probe;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // LeakSanitizer, in a sanitized build, cannot work under a debugger.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    run.setProcessEnvironment(environment);
+    run.start(gdb, arguments);
+    if (!run.waitForFinished(60000))
+        return "gdb did not finish";
+    return QString::fromLocal8Bit(run.readAll());
+}
+} // namespace
+
 void TestSafeFile::outsideWriteWhileHeld_data() {
     QTest::addColumn<QString>("heldAt");
     QTest::addColumn<QString>("write");
@@ -277,33 +303,33 @@ void TestSafeFile::outsideWriteWhileHeld() {
     QFETCH(QString, heldAt);
     QFETCH(QString, write);
     QFETCH(QByteArray, left);
-    const QString gdb = QStandardPaths::findExecutable("gdb");
-    if (gdb.isEmpty())
-        QFAIL("holding a write needs gdb (Debian package gdb): bash scripts/deps.sh installs it");
     TestFolder folder;
     folder.write("f", "old content");
     const QString file = folder.path("f");
-    QStringList arguments = {"-q", "-nx", "-batch"};
-    for (const QString& command :
-         {QStringLiteral("set breakpoint pending on"), "break " + heldAt, QStringLiteral("run"),
-          "shell " + write.arg(file), QStringLiteral("delete"), QStringLiteral("continue")})
-        arguments << "-ex" << command;
-    arguments << "--args" << WRITEPROBE_PATH << file << "new"
-              << "checked";
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    // LeakSanitizer, in a sanitized build, cannot work under a debugger.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asan = environment.value("ASAN_OPTIONS");
-    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-    probe.setProcessEnvironment(environment);
-    probe.start(gdb, arguments);
-    QVERIFY(probe.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(probe.readAll());
+    const QString output =
+        underDebugger({"break " + heldAt, QStringLiteral("run"), "shell " + write.arg(file),
+                       QStringLiteral("delete"), QStringLiteral("continue")},
+                      {WRITEPROBE_PATH, file, "new", "checked"});
     QVERIFY2(output.contains("Breakpoint 1, "), qPrintable(output));
     QVERIFY2(output.contains(file + "\" was changed outside Quillory"), qPrintable(output));
     QCOMPARE(folder.read("f"), left);
     QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
+}
+
+// A file replaced while it is being opened for a read: the stamp the read gives is that of the
+// bytes it read, not of the file that stood at the path a moment before. Paired the other way
+// round, a later write would take the new file for the one it read and write over it.
+void TestSafeFile::readIsStampedAsRead() {
+    TestFolder folder;
+    folder.write("f", "old");
+    const QString file = folder.path("f");
+    const QString replace =
+        QStringLiteral("printf 'outside, longer' > '%1.sync' && mv '%1.sync' '%1'").arg(file);
+    const QString output = underDebugger(
+        {"break main", "run", "break open64", "continue", "shell " + replace, "delete", "continue"},
+        {STAMPPROBE_PATH, file});
+    QVERIFY2(output.contains("Breakpoint 2, "), qPrintable(output));
+    QVERIFY2(output.contains("stamped 15, read 15: outside, longer"), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

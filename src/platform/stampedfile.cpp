@@ -6,23 +6,27 @@
 
 FileStamp readInPiecesStamped(const QString& path, qsizetype pieceSize,
                               const std::function<void(QByteArrayView piece)>& onPiece) {
-    FileStamp stamp = fileStamp(path);
-    if (!timesMayMissChanges(path, stamp)) {
-        readFileInPieces(path, pieceSize, onPiece);
+    FileStamp stamp;
+    if (!hasCoarseTimes(path)) {
+        readFileInPieces(path, pieceSize, onPiece, &stamp);
         return stamp;
     }
+    // Whether the digest is kept is told by the stamp of the file read, known once it is open.
     ContentDigest digest;
-    readFileInPieces(path, pieceSize, [&](QByteArrayView piece) {
-        digest.add(piece);
-        onPiece(piece);
-    });
-    stamp.digest = digest.value();
+    readFileInPieces(
+        path, pieceSize,
+        [&](QByteArrayView piece) {
+            digest.add(piece);
+            onPiece(piece);
+        },
+        &stamp);
+    if (timesMayMissChanges(path, stamp))
+        stamp.digest = digest.value();
     return stamp;
 }
 
 QByteArray readWholeFileStamped(const QString& path, FileStamp& stamp, const QString& action) {
-    stamp = fileStamp(path);
-    QByteArray bytes = readWholeFile(path, action);
+    QByteArray bytes = readWholeFile(path, action, &stamp);
     if (timesMayMissChanges(path, stamp)) {
         ContentDigest digest;
         digest.add(bytes);
@@ -49,11 +53,7 @@ FileStamp writeFileStamped(const QString& path,
             put(piece);
         });
     };
-    if (expected)
-        writeFileSafely(path, produceDigested, *expected);
-    else
-        writeFileSafely(path, produceDigested);
-    FileStamp stamp = fileStamp(path);
+    FileStamp stamp = writeFileGivingStamp(path, produceDigested, expected);
     if (digest)
         stamp.digest = digest->value();
     return stamp;
