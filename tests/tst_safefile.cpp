@@ -1,3 +1,4 @@
+#include "exfatimage.h"
 #include "hostilefiles.h"
 #include "platform/failure.h"
 #include "platform/filestamp.h"
@@ -62,6 +63,8 @@ private slots:
     void outsideWriteWhileHeld_data();
     void outsideWriteWhileHeld();
     void readIsStampedAsRead();
+    void outsideWriteWithoutExchange_data();
+    void outsideWriteWithoutExchange();
 };
 
 void TestSafeFile::writesAndReplaces() {
@@ -330,6 +333,52 @@ void TestSafeFile::readIsStampedAsRead() {
         {STAMPPROBE_PATH, file});
     QVERIFY2(output.contains("Breakpoint 2, "), qPrintable(output));
     QVERIFY2(output.contains("stamped 15, read 15: outside, longer"), qPrintable(output));
+}
+
+void TestSafeFile::outsideWriteWithoutExchange_data() {
+    QTest::addColumn<int>("renamesBefore"); // of the probe, before it is held
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QByteArray>("left");
+    const QString replace = QStringLiteral("printf outside > '%1.sync' && mv '%1.sync' '%1'");
+    // The same size and modification time: exFAT keeps no change time, only the content tells.
+    const QString inPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
+                                           "conv=notrunc status=none && touch -m -r '%1.time' "
+                                           "'%1' && rm '%1.time'");
+    // The first rename sets the old file aside; the second puts the new one in its place.
+    QTest::newRow("before the set-aside, replaced") << 0 << replace << QByteArray("outside");
+    QTest::newRow("before the set-aside, rewritten in place")
+        << 0 << inPlace << QByteArray("OLD content");
+    QTest::newRow("set aside, a file put in its place") << 1 << replace << QByteArray("outside");
+    QTest::newRow("nothing") << 0 << QStringLiteral("test -f '%1'") << QByteArray("new");
+}
+
+// On exFAT, which cannot exchange two files: another program's write that lands while the write
+// is held at either of its renames is never overwritten, and nothing is left set aside.
+void TestSafeFile::outsideWriteWithoutExchange() {
+    QFETCH(int, renamesBefore);
+    QFETCH(QString, write);
+    QFETCH(QByteArray, left);
+    const ExfatImage stick;
+    if (!stick.missing().isEmpty())
+        QSKIP(qPrintable("an exFAT image needs " + stick.missing()));
+    const QString file = stick.folder() + "/f";
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("old content") == 11);
+    }
+    // Within the tick of its time, as a file just written is, so that its stamp keeps a digest.
+    QVERIFY(QProcess::execute("touch", {"-d", "+1 minute", file}) == 0);
+    const QString output =
+        underDebugger({"break renameat2", QString("ignore 1 %1").arg(renamesBefore), "run",
+                       "shell " + write.arg(file), "delete", "continue"},
+                      {WRITEPROBE_PATH, file, "new", "checked"});
+    QVERIFY2(output.contains("Breakpoint 1, "), qPrintable(output));
+    QVERIFY2(output.contains(file + "\" was changed outside Quillory") == (left != "new"),
+             qPrintable(output));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), left);
+    QCOMPARE(folderEntries(stick.folder()), QStringList({"f"}));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -1,11 +1,13 @@
 #include "platform/stampedfile.h"
 
 #include "platform/contentdigest.h"
+#include "platform/replacefile.h"
 
 #include <optional>
 
-FileStamp readInPiecesStamped(const QString& path, qsizetype pieceSize,
+FileStamp readInPiecesStamped(const QString& file, qsizetype pieceSize,
                               const std::function<void(QByteArrayView piece)>& onPiece) {
+    const QString path = settledPath(file);
     FileStamp stamp;
     if (!hasCoarseTimes(path)) {
         readFileInPieces(path, pieceSize, onPiece, &stamp);
@@ -25,7 +27,8 @@ FileStamp readInPiecesStamped(const QString& path, qsizetype pieceSize,
     return stamp;
 }
 
-QByteArray readWholeFileStamped(const QString& path, FileStamp& stamp, const QString& action) {
+QByteArray readWholeFileStamped(const QString& file, FileStamp& stamp, const QString& action) {
+    const QString path = settledPath(file);
     QByteArray bytes = readWholeFile(path, action, &stamp);
     if (timesMayMissChanges(path, stamp)) {
         ContentDigest digest;

@@ -4,6 +4,7 @@
 #include "platform/heldlock.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
+#include "platform/replacefile.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
 #include "store/state.h"
@@ -162,7 +163,8 @@ bool namesAGroup(const QFileInfo& rootIndex) {
 } // namespace
 
 void CheckDefault() {
-    const QFileInfo rootIndex(nativePath(rootIndexPath()));
+    // A root index that a replacement has set aside is still there.
+    const QFileInfo rootIndex(settledPath(nativePath(rootIndexPath())));
     if (rootIndex.exists() && namesAGroup(rootIndex))
         return;
     QDir().mkpath(nativePath(notesFolder()));
