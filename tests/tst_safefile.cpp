@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,11 @@ namespace {
 QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                   QDir::System);
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
 }
 
 bool run(const QString& program, const QStringList& arguments) {
@@ -65,6 +72,7 @@ private slots:
     void readIsStampedAsRead();
     void outsideWriteWithoutExchange_data();
     void outsideWriteWithoutExchange();
+    void renameDroppingTheExchange();
 };
 
 void TestSafeFile::writesAndReplaces() {
@@ -335,7 +343,69 @@ void TestSafeFile::readIsStampedAsRead() {
     QVERIFY2(output.contains("stamped 15, read 15: outside, longer"), qPrintable(output));
 }
 
+namespace {
+// A folder mounted through a FUSE file system that passes it through (bindfs, dropflagsfs) for
+// the life of the object; missing() says what this machine lacks for it.
+class FuseMount {
+public:
+    explicit FuseMount(const QString& program) {
+        if (program.isEmpty() || QStandardPaths::findExecutable(program).isEmpty()) {
+            m_missing = program.isEmpty() ? "libfuse 3 (Debian package libfuse3-dev) when the "
+                                            "tests were built"
+                                          : program + " (Debian package bindfs)";
+            return;
+        }
+        if (geteuid() != 0 || !QFile::exists("/dev/fuse")) {
+            m_missing = "root and /dev/fuse";
+            return;
+        }
+        QDir().mkpath(below());
+        QDir().mkpath(folder());
+        m_fs.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_fs.start(program, {"-f", below(), folder()});
+        const auto mounted = [this] {
+            struct stat inner {};
+            struct stat outer {};
+            return ::stat(QFile::encodeName(folder()), &inner) == 0 &&
+                   ::stat(QFile::encodeName(m_root.path()), &outer) == 0 &&
+                   inner.st_dev != outer.st_dev;
+        };
+        if (!QTest::qWaitFor(mounted, 10000))
+            m_missing = "a FUSE mount that works";
+    }
+    ~FuseMount() {
+        if (m_fs.state() == QProcess::NotRunning)
+            return;
+        // The replaced file may be held open until the event loop is next idle.
+        QProcess::execute("umount", {"--lazy", folder()});
+        if (!m_fs.waitForFinished(10000))
+            m_fs.kill();
+    }
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    QString missing() const { return m_missing; }
+    QString folder() const { return m_root.filePath("mounted"); }
+    QString below() const { return m_root.filePath("below"); }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_fs;
+    QString m_missing;
+};
+
+// The program of a FUSE file system whose rename drops its flags, where it could be built.
+QString dropFlagsFs() {
+#ifdef DROPFLAGSFS_PATH
+    return DROPFLAGSFS_PATH;
+#else
+    return {};
+#endif
+}
+} // namespace
+
 void TestSafeFile::outsideWriteWithoutExchange_data() {
+    QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("renamesBefore"); // of the probe, before it is held
     QTest::addColumn<QString>("write");
     QTest::addColumn<QByteArray>("left");
@@ -344,24 +414,43 @@ void TestSafeFile::outsideWriteWithoutExchange_data() {
     const QString inPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
                                            "conv=notrunc status=none && touch -m -r '%1.time' "
                                            "'%1' && rm '%1.time'");
-    // The first rename sets the old file aside; the second puts the new one in its place.
-    QTest::newRow("before the set-aside, replaced") << 0 << replace << QByteArray("outside");
-    QTest::newRow("before the set-aside, rewritten in place")
-        << 0 << inPlace << QByteArray("OLD content");
-    QTest::newRow("set aside, a file put in its place") << 1 << replace << QByteArray("outside");
-    QTest::newRow("nothing") << 0 << QStringLiteral("test -f '%1'") << QByteArray("new");
+    // bindfs has links, so the exchange is tried first, and refused.
+    for (const auto& [fileSystem, tried] : {std::pair{"exFAT", 0}, std::pair{"bindfs", 1}}) {
+        // The first rename sets the old file aside; the second puts the new one in its place.
+        QTest::addRow("%s, before the set-aside, replaced", fileSystem)
+            << fileSystem << tried << replace << QByteArray("outside");
+        QTest::addRow("%s, before the set-aside, rewritten in place", fileSystem)
+            << fileSystem << tried << inPlace << QByteArray("OLD content");
+        QTest::addRow("%s, set aside, a file put in its place", fileSystem)
+            << fileSystem << tried + 1 << replace << QByteArray("outside");
+        QTest::addRow("%s, nothing", fileSystem)
+            << fileSystem << tried << QStringLiteral("test -f '%1'") << QByteArray("new");
+    }
 }
 
-// On exFAT, which cannot exchange two files: another program's write that lands while the write
-// is held at either of its renames is never overwritten, and nothing is left set aside.
+// On exFAT and on a FUSE file system without the exchange: another program's write that lands
+// while the write is held at either of its renames is never overwritten, and nothing is left
+// set aside.
 void TestSafeFile::outsideWriteWithoutExchange() {
+    QFETCH(QString, fileSystem);
     QFETCH(int, renamesBefore);
     QFETCH(QString, write);
     QFETCH(QByteArray, left);
-    const ExfatImage stick;
-    if (!stick.missing().isEmpty())
-        QSKIP(qPrintable("an exFAT image needs " + stick.missing()));
-    const QString file = stick.folder() + "/f";
+    std::optional<ExfatImage> stick;
+    std::optional<FuseMount> bound;
+    QString folder;
+    if (fileSystem == "exFAT") {
+        stick.emplace();
+        if (!stick->missing().isEmpty())
+            QSKIP(qPrintable("an exFAT image needs " + stick->missing()));
+        folder = stick->folder();
+    } else {
+        bound.emplace("bindfs");
+        if (!bound->missing().isEmpty())
+            QSKIP(qPrintable("the file system needs " + bound->missing()));
+        folder = bound->folder();
+    }
+    const QString file = folder + "/f";
     {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write("old content") == 11);
@@ -375,10 +464,30 @@ void TestSafeFile::outsideWriteWithoutExchange() {
     QVERIFY2(output.contains("Breakpoint 1, "), qPrintable(output));
     QVERIFY2(output.contains(file + "\" was changed outside Quillory") == (left != "new"),
              qPrintable(output));
-    QFile in(file);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), left);
-    QCOMPARE(folderEntries(stick.folder()), QStringList({"f"}));
+    QCOMPARE(contentOf(file), left);
+    QCOMPARE(folderEntries(folder), QStringList({"f"}));
+}
+
+// A FUSE file system whose rename drops RENAME_EXCHANGE and renames as a plain rename does:
+// the write is this program's own and in place, never said to be another program's (it was,
+// and one save left rows without bodies). Later writes there still keep an outside change.
+void TestSafeFile::renameDroppingTheExchange() {
+    const FuseMount mount(dropFlagsFs());
+    if (!mount.missing().isEmpty())
+        QSKIP(qPrintable("the file system needs " + mount.missing()));
+    const QString file = mount.folder() + "/f";
+    writeFileSafely(file, "old content");
+    for (const QByteArray content : {"first", "second, longer"}) {
+        writeFileSafely(file, content, fileStamp(file));
+        QCOMPARE(contentOf(file), content);
+        QCOMPARE(folderEntries(mount.folder()), QStringList({"f"}));
+    }
+    const FileStamp stamp = fileStamp(file);
+    writeFileSafely(mount.folder() + "/f.sync", "outside");
+    QVERIFY(::rename(QFile::encodeName(file + ".sync"), QFile::encodeName(file)) == 0);
+    QVERIFY_THROWS_EXCEPTION(FileChanged, writeFileSafely(file, "new", stamp));
+    QCOMPARE(contentOf(file), QByteArray("outside"));
+    QCOMPARE(folderEntries(mount.folder()), QStringList({"f"}));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
