@@ -235,6 +235,13 @@ HeldLock writeFileLocked(const QString& path,
                          const std::function<void(const PutBytes& put)>& produce) {
     HeldLock lock;
     writeFile(path, produce, true, nullptr, {&lock, nullptr});
+    // Where the written handle cannot be locked (Windows' save file keeps its own), the file is
+    // locked by its name once in place: a look from another program in between finds it free.
+    if (!lock.isHeld()) {
+        std::optional<HeldLock> byName = HeldLock::tryAt(path);
+        if (byName)
+            lock = std::move(*byName);
+    }
     return lock;
 }
 
