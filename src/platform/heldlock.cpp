@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -105,8 +106,13 @@ HeldLock HeldLock::onHandle(int handle) {
 
 std::optional<HeldLock> HeldLock::tryAt(const QString& path) {
     HeldLock lock;
-    lock.m_handle =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Only a file or a folder is opened: opening a device may do something of its own.
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &status) != 0 ||
+        !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
+        return lock;
+    lock.m_handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (lock.m_handle < 0)
         return lock;
     const int error = lockExclusively(lock.m_handle);

@@ -23,9 +23,10 @@ public:
     // it is put in place is never seen unlocked. Not held where the file cannot be locked.
     static HeldLock onHandle(int handle);
 
-    // Locks the file or folder at path (a link is not followed) unless another lock holds it:
-    // nothing when one does, else the lock, which is not held where there is no file or the file
-    // system cannot lock (then nothing tells whether a program is working on the file).
+    // Locks the file or folder at path unless another lock holds it: nothing when one does, else
+    // the lock, which is not held where there is no file or folder there (a link, a pipe or a
+    // device is never opened) or the file system cannot lock (then nothing tells whether a
+    // program is working on the file).
     static std::optional<HeldLock> tryAt(const QString& path);
 
     bool isHeld() const;
