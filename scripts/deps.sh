@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libxcb1-dev
-  fiu-utils e2fsprogs gdb exfatprogs exfat-fuse strace
+  fiu-utils e2fsprogs gdb exfatprogs exfat-fuse strace bindfs fuse3 libfuse3-dev
   python3 xvfb xdotool x11-utils openbox trayer xclip
   dbus-daemon at-spi2-core python3-pyatspi
   libsm-dev libice-dev

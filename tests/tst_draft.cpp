@@ -1,4 +1,5 @@
 #include "editorrun.h"
+#include "immutable.h"
 #include "scriptedprompts.h"
 #include "store/conflicttitle.h"
 #include "store/helper.h"
@@ -94,7 +95,11 @@ private slots:
     void savedDraftIsDroppedQuietly();
     void questionNamesTheNote_data();
     void questionNamesTheNote();
-    void notWholeDraftIsLeft();
+    void notWholeDraftIsKeptAside_data();
+    void notWholeDraftIsKeptAside();
+    void largeFileIsNotReadWhole_data();
+    void largeFileIsNotReadWhole();
+    void draftOfARunningQuilloryIsNotOffered();
 };
 
 void TestDraft::keepsEveryText_data() {
@@ -462,20 +467,116 @@ void TestDraft::questionNamesTheNote() {
     QVERIFY(noDraft());
 }
 
-void TestDraft::notWholeDraftIsLeft() {
+void TestDraft::notWholeDraftIsKeptAside_data() {
+    QTest::addColumn<QStringList>("before"); // damaged drafts set aside earlier
+    QTest::addColumn<bool>("immovable");
+    QTest::addColumn<QString>("keptAs"); // empty: left where it is
+    QTest::newRow("set aside") << QStringList() << false << "Quillory.damaged.draft";
+    QTest::newRow("beside two set aside before")
+        << QStringList({"Quillory.damaged.draft", "Quillory.damaged 2.draft"}) << false
+        << "Quillory.damaged 3.draft";
+    QTest::newRow("cannot be moved") << QStringList() << true << "";
+}
+
+// A damaged draft is said once at the start and set aside under a name that says so: the next
+// draft the editor writes would otherwise replace it.
+void TestDraft::notWholeDraftIsKeptAside() {
+    QFETCH(QStringList, before);
+    QFETCH(bool, immovable);
+    QFETCH(QString, keptAs);
     TestFolder folder;
     const QByteArray cut = draftBytes(sampleDraft("title", "body")).chopped(1);
     folder.write("Quillory.draft", cut);
+    for (const QString& name : before)
+        folder.write(name, "earlier");
+    const Immutable immutable(immovable ? QStringList({noteDraftPath()}) : QStringList());
+    if (immovable && !immutable.ok())
+        QSKIP("chattr +i needs root and a file system that has it");
     ScriptedPrompts prompts;
     TQuilloryMF window;
     window.OfferDraft();
     QCOMPARE(prompts.kinds(), QStringList({"inform"}));
     QCOMPARE(prompts.shown[0].caption, QString("Info"));
+    const QString problem =
+        QString("Cannot read the draft \"%1\": The file is cut short or damaged. It is not "
+                "offered as a draft and ")
+            .arg(noteDraftPath());
+    if (keptAs.isEmpty()) {
+        QVERIFY2(prompts.shown[0].text.startsWith(problem +
+                                                  "is left as it is: Cannot set the "
+                                                  "draft aside \"" +
+                                                  noteDraftPath() + "\": "),
+                 qPrintable(prompts.shown[0].text));
+        QCOMPARE(folder.read("Quillory.draft"), cut);
+        return;
+    }
     QCOMPARE(prompts.shown[0].text,
-             QString("Cannot read the draft \"%1\": The file is cut short or damaged. It is not "
-                     "offered as a draft and is left as it is.")
-                 .arg(noteDraftPath()));
-    QCOMPARE(folder.read("Quillory.draft"), cut);
+             problem + QString("is kept as \"%1\".").arg(folder.path(keptAs)));
+    QCOMPARE(folder.read(keptAs), cut);
+    QVERIFY(!folder.exists("Quillory.draft"));
+    for (const QString& name : before)
+        QCOMPARE(folder.read(name), QByteArray("earlier"));
+}
+
+void TestDraft::largeFileIsNotReadWhole_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<qint64>("size");
+    const QByteArray whole = draftBytes(sampleDraft("title", "body"));
+    const QByteArray mark = whole.left(22);
+    constexpr qint64 kGigabytes = 1LL << 30;
+    QTest::newRow("a draft's mark, then nothing") << mark << 2 * kGigabytes;
+    QByteArray longerThanTheEditor = mark;
+    longerThanTheEditor.append("\x00\x00\x00\x00\x01\x00\x00\x00", 8); // 4 GB of text
+    QTest::newRow("a field longer than the editor holds") << longerThanTheEditor << 5 * kGigabytes;
+    QTest::newRow("a whole draft, then more") << whole << 2 * kGigabytes;
+}
+
+// A file of gigabytes at the draft's path (sparse here) is told from a draft by a few of its
+// bytes: reading it whole held the first box for seconds and took its size in memory.
+void TestDraft::largeFileIsNotReadWhole() {
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    TestFolder folder;
+    folder.write("Quillory.draft", start);
+    QVERIFY(QFile::resize(noteDraftPath(), size));
+    const auto bytesRead = [] {
+        QFile io("/proc/self/io");
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        const QByteArray text = io.readAll();
+        const qsizetype at = text.indexOf("rchar: ") + 7;
+        return text.mid(at, text.indexOf('\n', at) - at).toLongLong();
+    };
+    const qint64 before = bytesRead();
+    const FoundDraft found = readNoteDraft(noteDraftPath());
+    const qint64 read = bytesRead() - before;
+    QCOMPARE(int(found.kind), int(FoundDraft::Kind::NotWhole));
+    QVERIFY2(found.problem.contains("cut short or damaged"), qPrintable(found.problem));
+    QVERIFY2(read < (1 << 20), qPrintable(QString("%1 bytes read").arg(read)));
+}
+
+// Two Quillorys of one program folder run at once where the second start found the first one
+// frozen: the first one's draft is not left behind and is not offered, until that one is gone.
+void TestDraft::draftOfARunningQuilloryIsNotOffered() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:stored\r\n");
+    folder.write("Notes/Default/1", kMark + "stored body");
+    writeNoteDraft(noteDraftPath(), sampleDraft("typed", "typed body"));
+    QProcess holder;
+    holder.start(LOCKHOLDER_PATH, {noteDraftPath()});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine(), QByteArray("held\n"));
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    window.OfferDraft();
+    QVERIFY(prompts.shown.isEmpty());
+    QVERIFY(readNoteDraft(noteDraftPath()).kind == FoundDraft::Kind::Whole);
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    window.OfferDraft();
+    QCOMPARE(prompts.kinds(), QStringList({"confirm"}));
+    QVERIFY(noDraft());
 }
 
 QTEST_MAIN(TestDraft)

@@ -3,6 +3,7 @@
 #include "store/helper.h"
 #include "testfolder.h"
 
+#include <QProcess>
 #include <QtTest>
 
 class TestIndexFiles : public QObject {
@@ -35,6 +36,8 @@ private slots:
     void deletedIdsComeBack();
     void unsafeGroupNamesAreRefused_data();
     void unsafeGroupNamesAreRefused();
+    void indexSetAsideIsRead_data();
+    void indexSetAsideIsRead();
 };
 
 void TestIndexFiles::splitLine_data() {
@@ -235,14 +238,13 @@ void TestIndexFiles::breaksAcrossReadPieces_data() {
     QTest::addColumn<QByteArray>("around");  // the bytes at the end of the first megabyte...
     QTest::addColumn<QByteArray>("after");   // ...and those that follow it
     QTest::addColumn<QStringList>("titles"); // of the rows after the long first one
-    QTest::newRow("CR | LF") << QByteArray("\r") << QByteArray("\n2:b\r\n")
-                             << QStringList({"b"});
+    QTest::newRow("CR | LF") << QByteArray("\r") << QByteArray("\n2:b\r\n") << QStringList({"b"});
     QTest::newRow("lone CR | line") << QByteArray("\r") << QByteArray("2:b") << QStringList({"b"});
     QTest::newRow("CR LF | line") << QByteArray("\r\n") << QByteArray("2:b\n")
                                   << QStringList({"b"});
     QTest::newRow("CR | CR") << QByteArray("\r") << QByteArray("\r2:b") << QStringList({"", "b"});
-    QTest::newRow("character split") << QByteArray("\xC3") << QByteArray("\xA9\r\n2:\xC3\xA9")
-                                     << QStringList({"é"});
+    QTest::newRow("character split")
+        << QByteArray("\xC3") << QByteArray("\xA9\r\n2:\xC3\xA9") << QStringList({"é"});
 }
 
 // Index files are read a megabyte at a time: a break or a character across two pieces reads
@@ -409,6 +411,45 @@ void TestIndexFiles::unsafeGroupNamesAreRefused() {
     QCOMPARE(folder.read("Index.txt"), QByteArray("1:outside\r\n"));
     QCOMPARE(QDir(folder.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"Index.txt", "Notes"}));
+}
+
+void TestIndexFiles::indexSetAsideIsRead_data() {
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("running");
+    for (const QString index : {"Notes/Index.txt", "Notes/Default/Index.txt"}) {
+        QTest::addRow("%s, replacement cut short", qPrintable(index)) << index << false;
+        QTest::addRow("%s, replacement running", qPrintable(index)) << index << true;
+    }
+}
+
+// Where a file system cannot exchange two files, a replaced index is first renamed aside. A
+// replacement cut short there (a kill between its two renames) has it put back when the index
+// is next read; one that another program runs now (it holds the file set aside locked) has the
+// file set aside read in its place, and left where it is. The start never takes a missing root
+// index for a new store.
+void TestIndexFiles::indexSetAsideIsRead() {
+    QFETCH(QString, index);
+    QFETCH(bool, running);
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\nWork\r\n");
+    folder.write("Notes/Default/Index.txt", "1:a\r\n2:b\r\n");
+    const QString aside = index + ".aside-kX0f3a";
+    QVERIFY(QFile::rename(folder.path(index), folder.path(aside)));
+    QProcess holder;
+    if (running) {
+        holder.start(LOCKHOLDER_PATH, {folder.path(aside)});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+    }
+    CheckDefault();
+    QCOMPARE(ReadGroupsIndex(), QStringList({"Default", "Work"}));
+    const NArray rows = ReadNotesIndex("Default");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.title(1).toString(), QString("b"));
+    QCOMPARE(folder.exists(index), !running);
+    QCOMPARE(folder.exists(aside), running);
+    holder.kill();
+    holder.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestIndexFiles)

@@ -47,8 +47,9 @@ QStringList records(const TestFolder& folder) {
     return QDir(folder.path("Notes")).entryList({" moving *"}, QDir::Files | QDir::Hidden);
 }
 
+// The record of a move cut short: the program that wrote it has ended, and its lock with it.
 QString writeRecord() {
-    return WriteMoveRecord("Default", "Work", {{"1", "5"}, {"2", "6"}});
+    return WriteMoveRecord("Default", "Work", {{"1", "5"}, {"2", "6"}}).path;
 }
 } // namespace
 
@@ -62,6 +63,8 @@ private slots:
     void cutShortMoveIsSettled();
     void anotherComputersRecordStays();
     void recordStaysWhileAFileCannotGo();
+    void runningMoveIsNotSettled_data();
+    void runningMoveIsNotSettled();
 };
 
 void TestMoveRecord::cutShortMoveIsSettled_data() {
@@ -137,6 +140,50 @@ void TestMoveRecord::recordStaysWhileAFileCannotGo() {
     }
     SettleCutShortMoves();
     QCOMPARE(bodies(folder, "Default"), QStringList());
+    QCOMPARE(records(folder), QStringList());
+}
+
+// The record of a move that runs, held by this program or by another process on the same notes
+// folder.
+void TestMoveRecord::runningMoveIsNotSettled_data() {
+    QTest::addColumn<bool>("inAnotherProcess");
+    QTest::newRow("another program's move") << true;
+    QTest::newRow("this program's own move") << false;
+}
+
+// A start beside a running move leaves its files and record alone: what it has copied and
+// listed so far would look like a move cut short. Once the program that held it is gone (a
+// kill -9 here), the record is settled as one cut short.
+void TestMoveRecord::runningMoveIsNotSettled() {
+    QFETCH(bool, inAnotherProcess);
+    TestFolder folder;
+    const Store copied{"1:a\r\n2:b\r\n", "4:x\r\n5:a\r\n6:b\r\n", {"1", "2"}, {"4", "5", "6"}};
+    write(folder, copied);
+    MoveRecord running = WriteMoveRecord("Default", "Work", {{"1", "5"}, {"2", "6"}});
+    QProcess holder;
+    if (inAnotherProcess) {
+        running.lock.release();
+        holder.start(LOCKHOLDER_PATH, {running.path});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+    } else {
+        QVERIFY(running.lock.isHeld());
+    }
+
+    SettleCutShortMoves();
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), copied.targetIndex);
+    QCOMPARE(bodies(folder, "Work"), copied.targetBodies);
+    QCOMPARE(records(folder).size(), 1);
+
+    if (inAnotherProcess) {
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+    } else {
+        running.lock.release();
+    }
+    SettleCutShortMoves();
+    QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray("4:x\r\n"));
+    QCOMPARE(bodies(folder, "Work"), QStringList({"4"}));
     QCOMPARE(records(folder), QStringList());
 }
 

@@ -1,3 +1,4 @@
+#include "exfatimage.h"
 #include "hostilefiles.h"
 #include "platform/failure.h"
 #include "platform/filestamp.h"
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,11 @@ namespace {
 QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                   QDir::System);
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
 }
 
 bool run(const QString& program, const QStringList& arguments) {
@@ -61,6 +69,10 @@ private slots:
     void checkedWriteKeepsOutsideChanges();
     void outsideWriteWhileHeld_data();
     void outsideWriteWhileHeld();
+    void readIsStampedAsRead();
+    void outsideWriteWithoutExchange_data();
+    void outsideWriteWithoutExchange();
+    void renameDroppingTheExchange();
 };
 
 void TestSafeFile::writesAndReplaces() {
@@ -252,6 +264,31 @@ void TestSafeFile::checkedWriteKeepsOutsideChanges() {
              left == "<missing>" ? QStringList() : QStringList({"f"}));
 }
 
+namespace {
+// Runs a probe under gdb with the given commands (pending breakpoints allowed) and gives what
+// both printed, or why it could not run.
+QString underDebugger(const QStringList& commands, const QStringList& probe) {
+    const QString gdb = QStandardPaths::findExecutable("gdb");
+    if (gdb.isEmpty())
+        return "holding a probe needs gdb (Debian package gdb): bash scripts/deps.sh installs it";
+    QStringList arguments = {"-q", "-nx", "-batch", "-ex", "set breakpoint pending on"};
+    for (const QString& command : commands)
+        arguments << "-ex" << command;
+    arguments << "--args" << probe;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // LeakSanitizer, in a sanitized build, cannot work under a debugger.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    run.setProcessEnvironment(environment);
+    run.start(gdb, arguments);
+    if (!run.waitForFinished(60000))
+        return "gdb did not finish";
+    return QString::fromLocal8Bit(run.readAll());
+}
+} // namespace
+
 void TestSafeFile::outsideWriteWhileHeld_data() {
     QTest::addColumn<QString>("heldAt");
     QTest::addColumn<QString>("write");
@@ -277,33 +314,180 @@ void TestSafeFile::outsideWriteWhileHeld() {
     QFETCH(QString, heldAt);
     QFETCH(QString, write);
     QFETCH(QByteArray, left);
-    const QString gdb = QStandardPaths::findExecutable("gdb");
-    if (gdb.isEmpty())
-        QFAIL("holding a write needs gdb (Debian package gdb): bash scripts/deps.sh installs it");
     TestFolder folder;
     folder.write("f", "old content");
     const QString file = folder.path("f");
-    QStringList arguments = {"-q", "-nx", "-batch"};
-    for (const QString& command :
-         {QStringLiteral("set breakpoint pending on"), "break " + heldAt, QStringLiteral("run"),
-          "shell " + write.arg(file), QStringLiteral("delete"), QStringLiteral("continue")})
-        arguments << "-ex" << command;
-    arguments << "--args" << WRITEPROBE_PATH << file << "new"
-              << "checked";
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    // LeakSanitizer, in a sanitized build, cannot work under a debugger.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asan = environment.value("ASAN_OPTIONS");
-    environment.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-    probe.setProcessEnvironment(environment);
-    probe.start(gdb, arguments);
-    QVERIFY(probe.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(probe.readAll());
+    const QString output =
+        underDebugger({"break " + heldAt, QStringLiteral("run"), "shell " + write.arg(file),
+                       QStringLiteral("delete"), QStringLiteral("continue")},
+                      {WRITEPROBE_PATH, file, "new", "checked"});
     QVERIFY2(output.contains("Breakpoint 1, "), qPrintable(output));
     QVERIFY2(output.contains(file + "\" was changed outside Quillory"), qPrintable(output));
     QCOMPARE(folder.read("f"), left);
     QCOMPARE(folderEntries(folder.path("")), QStringList({"f"}));
+}
+
+// A file replaced while it is being opened for a read: the stamp the read gives is that of the
+// bytes it read, not of the file that stood at the path a moment before. Paired the other way
+// round, a later write would take the new file for the one it read and write over it.
+void TestSafeFile::readIsStampedAsRead() {
+    TestFolder folder;
+    folder.write("f", "old");
+    const QString file = folder.path("f");
+    const QString replace =
+        QStringLiteral("printf 'outside, longer' > '%1.sync' && mv '%1.sync' '%1'").arg(file);
+    const QString output = underDebugger(
+        {"break main", "run", "break open64", "continue", "shell " + replace, "delete", "continue"},
+        {STAMPPROBE_PATH, file});
+    QVERIFY2(output.contains("Breakpoint 2, "), qPrintable(output));
+    QVERIFY2(output.contains("stamped 15, read 15: outside, longer"), qPrintable(output));
+}
+
+namespace {
+// A folder mounted through a FUSE file system that passes it through (bindfs, dropflagsfs) for
+// the life of the object; missing() says what this machine lacks for it.
+class FuseMount {
+public:
+    explicit FuseMount(const QString& program) {
+        if (program.isEmpty() || QStandardPaths::findExecutable(program).isEmpty()) {
+            m_missing = program.isEmpty() ? "libfuse 3 (Debian package libfuse3-dev) when the "
+                                            "tests were built"
+                                          : program + " (Debian package bindfs)";
+            return;
+        }
+        if (geteuid() != 0 || !QFile::exists("/dev/fuse")) {
+            m_missing = "root and /dev/fuse";
+            return;
+        }
+        QDir().mkpath(below());
+        QDir().mkpath(folder());
+        m_fs.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_fs.start(program, {"-f", below(), folder()});
+        const auto mounted = [this] {
+            struct stat inner {};
+            struct stat outer {};
+            return ::stat(QFile::encodeName(folder()), &inner) == 0 &&
+                   ::stat(QFile::encodeName(m_root.path()), &outer) == 0 &&
+                   inner.st_dev != outer.st_dev;
+        };
+        if (!QTest::qWaitFor(mounted, 10000))
+            m_missing = "a FUSE mount that works";
+    }
+    ~FuseMount() {
+        if (m_fs.state() == QProcess::NotRunning)
+            return;
+        // The replaced file may be held open until the event loop is next idle.
+        QProcess::execute("umount", {"--lazy", folder()});
+        if (!m_fs.waitForFinished(10000))
+            m_fs.kill();
+    }
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    QString missing() const { return m_missing; }
+    QString folder() const { return m_root.filePath("mounted"); }
+    QString below() const { return m_root.filePath("below"); }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_fs;
+    QString m_missing;
+};
+
+// The program of a FUSE file system whose rename drops its flags, where it could be built.
+QString dropFlagsFs() {
+#ifdef DROPFLAGSFS_PATH
+    return DROPFLAGSFS_PATH;
+#else
+    return {};
+#endif
+}
+} // namespace
+
+void TestSafeFile::outsideWriteWithoutExchange_data() {
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<int>("renamesBefore"); // of the probe, before it is held
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QByteArray>("left");
+    const QString replace = QStringLiteral("printf outside > '%1.sync' && mv '%1.sync' '%1'");
+    // The same size and modification time: exFAT keeps no change time, only the content tells.
+    const QString inPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
+                                           "conv=notrunc status=none && touch -m -r '%1.time' "
+                                           "'%1' && rm '%1.time'");
+    // bindfs has links, so the exchange is tried first, and refused.
+    for (const auto& [fileSystem, tried] : {std::pair{"exFAT", 0}, std::pair{"bindfs", 1}}) {
+        // The first rename sets the old file aside; the second puts the new one in its place.
+        QTest::addRow("%s, before the set-aside, replaced", fileSystem)
+            << fileSystem << tried << replace << QByteArray("outside");
+        QTest::addRow("%s, before the set-aside, rewritten in place", fileSystem)
+            << fileSystem << tried << inPlace << QByteArray("OLD content");
+        QTest::addRow("%s, set aside, a file put in its place", fileSystem)
+            << fileSystem << tried + 1 << replace << QByteArray("outside");
+        QTest::addRow("%s, nothing", fileSystem)
+            << fileSystem << tried << QStringLiteral("test -f '%1'") << QByteArray("new");
+    }
+}
+
+// On exFAT and on a FUSE file system without the exchange: another program's write that lands
+// while the write is held at either of its renames is never overwritten, and nothing is left
+// set aside.
+void TestSafeFile::outsideWriteWithoutExchange() {
+    QFETCH(QString, fileSystem);
+    QFETCH(int, renamesBefore);
+    QFETCH(QString, write);
+    QFETCH(QByteArray, left);
+    std::optional<ExfatImage> stick;
+    std::optional<FuseMount> bound;
+    QString folder;
+    if (fileSystem == "exFAT") {
+        stick.emplace();
+        if (!stick->missing().isEmpty())
+            QSKIP(qPrintable("an exFAT image needs " + stick->missing()));
+        folder = stick->folder();
+    } else {
+        bound.emplace("bindfs");
+        if (!bound->missing().isEmpty())
+            QSKIP(qPrintable("the file system needs " + bound->missing()));
+        folder = bound->folder();
+    }
+    const QString file = folder + "/f";
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("old content") == 11);
+    }
+    // Within the tick of its time, as a file just written is, so that its stamp keeps a digest.
+    QVERIFY(QProcess::execute("touch", {"-d", "+1 minute", file}) == 0);
+    const QString output =
+        underDebugger({"break renameat2", QString("ignore 1 %1").arg(renamesBefore), "run",
+                       "shell " + write.arg(file), "delete", "continue"},
+                      {WRITEPROBE_PATH, file, "new", "checked"});
+    QVERIFY2(output.contains("Breakpoint 1, "), qPrintable(output));
+    QVERIFY2(output.contains(file + "\" was changed outside Quillory") == (left != "new"),
+             qPrintable(output));
+    QCOMPARE(contentOf(file), left);
+    QCOMPARE(folderEntries(folder), QStringList({"f"}));
+}
+
+// A FUSE file system whose rename drops RENAME_EXCHANGE and renames as a plain rename does:
+// the write is this program's own and in place, never said to be another program's (it was,
+// and one save left rows without bodies). Later writes there still keep an outside change.
+void TestSafeFile::renameDroppingTheExchange() {
+    const FuseMount mount(dropFlagsFs());
+    if (!mount.missing().isEmpty())
+        QSKIP(qPrintable("the file system needs " + mount.missing()));
+    const QString file = mount.folder() + "/f";
+    writeFileSafely(file, "old content");
+    for (const QByteArray content : {"first", "second, longer"}) {
+        writeFileSafely(file, content, fileStamp(file));
+        QCOMPARE(contentOf(file), content);
+        QCOMPARE(folderEntries(mount.folder()), QStringList({"f"}));
+    }
+    const FileStamp stamp = fileStamp(file);
+    writeFileSafely(mount.folder() + "/f.sync", "outside");
+    QVERIFY(::rename(QFile::encodeName(file + ".sync"), QFile::encodeName(file)) == 0);
+    QVERIFY_THROWS_EXCEPTION(FileChanged, writeFileSafely(file, "new", stamp));
+    QCOMPARE(contentOf(file), QByteArray("outside"));
+    QCOMPARE(folderEntries(mount.folder()), QStringList({"f"}));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

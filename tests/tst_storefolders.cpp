@@ -24,6 +24,7 @@ private slots:
     void removeGroupFolderStaysInside();
     void removalKeepsPermissions();
     void cutShortRemovalIsNeverTakenOver();
+    void runningRemovalIsLeftAlone();
     void folderKeyComparesAsNtfs_data();
     void folderKeyComparesAsNtfs();
 };
@@ -199,6 +200,28 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({"Default", "Work"}));
     QVERIFY(ReadNotesIndex("Work").isEmpty());
+}
+
+// A group folder set aside by another program's -Group that still runs (it may yet put the
+// folder back, should its index write fail) is left alone by a start, until that program ends.
+void TestStoreFolders::runningRemovalIsLeftAlone() {
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/ removing 00000000000000ab/Index.txt", "1:a\r\n");
+    folder.write("Notes/ removing 00000000000000ab/1", "a");
+    QProcess holder;
+    holder.start(LOCKHOLDER_PATH, {folder.path("Notes/ removing 00000000000000ab")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine(), QByteArray("held\n"));
+    Groups = {"Default"};
+    EnsureGroupFolders();
+    QCOMPARE(folder.read("Notes/ removing 00000000000000ab/1"), QByteArray("a"));
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    EnsureGroupFolders();
+    QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"Default"}));
 }
 
 QTEST_GUILESS_MAIN(TestStoreFolders)

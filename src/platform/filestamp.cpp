@@ -52,6 +52,22 @@ qint64 timeGranularity(const QString& path) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+FileStamp stampOf(const struct stat& status) {
+    const auto nanoseconds = [](const timespec& time) {
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = status.st_size;
+    stamp.modified = nanoseconds(status.st_mtim);
+    stamp.changed = nanoseconds(status.st_ctim);
+    stamp.device = status.st_dev;
+    stamp.fileNumber = status.st_ino;
+    return stamp;
+}
+#endif
+
 qint64 nowInNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -79,20 +95,18 @@ FileStamp fileStamp(const QString& path) {
     stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
 #else
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return stamp;
-    const auto nanoseconds = [](const timespec& time) {
-        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-    };
-    stamp.exists = true;
-    stamp.size = status.st_size;
-    stamp.modified = nanoseconds(status.st_mtim);
-    stamp.changed = nanoseconds(status.st_ctim);
-    stamp.device = status.st_dev;
-    stamp.fileNumber = status.st_ino;
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        stamp = stampOf(status);
 #endif
     return stamp;
 }
+
+#ifndef Q_OS_WIN
+FileStamp fileStampOf(int handle) {
+    struct stat status {};
+    return ::fstat(handle, &status) == 0 ? stampOf(status) : FileStamp();
+}
+#endif
 
 bool hasCoarseTimes(const QString& path) {
     return timeGranularity(path) > 0;

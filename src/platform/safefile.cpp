@@ -1,6 +1,7 @@
 #include "platform/safefile.h"
 
 #include "platform/failure.h"
+#include "platform/heldlock.h"
 #include "platform/plainfile.h"
 #include "platform/replacedfile.h"
 #include "platform/replacefile.h"
@@ -56,7 +57,20 @@ void syncFolderOf(const QString& path) {
 const QString kCannotOpen = QStringLiteral("Cannot open file");
 const QString kCannotRead = QStringLiteral("Cannot read file");
 
-QByteArray readBytes(const QString& path) {
+// The stamp of the file being read, where stamp asks for it: taken through the handle that
+// reads it, so that it is the stamp of those bytes.
+void stampOpened(FileStamp* stamp, const QString& path, [[maybe_unused]] int handle) {
+    if (!stamp)
+        return;
+#ifdef Q_OS_WIN
+    *stamp = fileStamp(path);
+#else
+    Q_UNUSED(path);
+    *stamp = fileStampOf(handle);
+#endif
+}
+
+QByteArray readBytes(const QString& path, FileStamp* stamp) {
     const QString& cannotOpen = kCannotOpen;
     const QString& cannotRead = kCannotRead;
     if (!isPlainFile(cannotOpen, path))
@@ -65,6 +79,7 @@ QByteArray readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(cannotOpen, path, file.errorString());
+    stampOpened(stamp, path, -1);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(cannotRead, path, file.errorString());
@@ -72,6 +87,7 @@ QByteArray readBytes(const QString& path) {
 #else
     const OpenedFile file = openPlainFile(cannotOpen, path);
     const auto closeHandle = qScopeGuard([&file] { ::close(file.handle); });
+    stampOpened(stamp, path, file.handle);
     // One byte more than the file holds, so that the read that finds its end needs no room of
     // its own; a file that grows meanwhile is read to its new end.
     QByteArray bytes(qsizetype(file.size) + 1, Qt::Uninitialized);
@@ -94,18 +110,19 @@ QByteArray readBytes(const QString& path) {
 }
 } // namespace
 
-QByteArray readWholeFile(const QString& path, const QString& action) {
-    return memoryGuarded(action, path, [&] { return readBytes(path); });
+QByteArray readWholeFile(const QString& path, const QString& action, FileStamp* stamp) {
+    return memoryGuarded(action, path, [&] { return readBytes(path, stamp); });
 }
 
 void readFileInPieces(const QString& path, qsizetype pieceSize,
-                      const std::function<void(QByteArrayView piece)>& onPiece) {
+                      const std::function<void(QByteArrayView piece)>& onPiece, FileStamp* stamp) {
     if (!isPlainFile(kCannotOpen, path))
         fail(kCannotOpen, path, systemReason(ENOENT));
 #ifdef Q_OS_WIN
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(kCannotOpen, path, file.errorString());
+    stampOpened(stamp, path, -1);
     for (;;) {
         const QByteArray piece = file.read(pieceSize);
         if (file.error() != QFileDevice::NoError)
@@ -117,6 +134,7 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
 #else
     const OpenedFile file = openPlainFile(kCannotOpen, path);
     const auto closeHandle = qScopeGuard([&file] { ::close(file.handle); });
+    stampOpened(stamp, path, file.handle);
     QByteArray buffer(pieceSize, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(file.handle, buffer.data(), size_t(pieceSize));
@@ -132,8 +150,14 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
 }
 
 namespace {
+// What a write hands back besides the file: the lock on it and its stamp, where asked for.
+struct Kept {
+    HeldLock* lock = nullptr;
+    FileStamp* stamp = nullptr;
+};
+
 void writeFile(const QString& path, const std::function<void(const PutBytes& put)>& produce,
-               bool sync, const FileStamp* expected = nullptr) {
+               bool sync, const FileStamp* expected = nullptr, Kept kept = {}) {
     if (expected)
         refuseIfChanged(path, *expected);
     if (isPlainFile(kCannotWrite, path) && !QFileInfo(path).isWritable())
@@ -158,12 +182,29 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
     // since the check above must not take the new content elsewhere.
     isPlainFile(kCannotWrite, path);
     holdUntilIdle(path);
+    if (kept.lock)
+        *kept.lock = HeldLock::onHandle(file.handle());
+#ifndef Q_OS_WIN
+    // The stamp of the file written, not of whatever another program puts at path right after.
+    const int written = kept.stamp ? ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
+    const auto closeWritten = qScopeGuard([written] {
+        if (written >= 0)
+            ::close(written);
+    });
+#endif
     if (expected)
         replaceUnlessChanged(file, path, *expected);
     else if (!file.commit())
         fail(kCannotWrite, path, file.errorString());
     if (sync)
         syncFolderOf(path);
+    if (kept.stamp) {
+#ifdef Q_OS_WIN
+        *kept.stamp = fileStamp(path);
+#else
+        *kept.stamp = written >= 0 ? fileStampOf(written) : fileStamp(path);
+#endif
+    }
 }
 
 void writeFile(const QString& path, const QByteArray& bytes, bool sync,
@@ -188,6 +229,28 @@ void writeFileSafely(const QString& path, const QByteArray& bytes, const FileSta
 void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce,
                      const FileStamp& expected) {
     writeFile(path, produce, true, &expected);
+}
+
+HeldLock writeFileLocked(const QString& path,
+                         const std::function<void(const PutBytes& put)>& produce) {
+    HeldLock lock;
+    writeFile(path, produce, true, nullptr, {&lock, nullptr});
+    // Where the written handle cannot be locked (Windows' save file keeps its own), the file is
+    // locked by its name once in place: a look from another program in between finds it free.
+    if (!lock.isHeld()) {
+        std::optional<HeldLock> byName = HeldLock::tryAt(path);
+        if (byName)
+            lock = std::move(*byName);
+    }
+    return lock;
+}
+
+FileStamp writeFileGivingStamp(const QString& path,
+                               const std::function<void(const PutBytes& put)>& produce,
+                               const FileStamp* expected) {
+    FileStamp stamp;
+    writeFile(path, produce, true, expected, {nullptr, &stamp});
+    return stamp;
 }
 
 void writeFileSyncedLater(const QString& path, const QByteArray& bytes) {

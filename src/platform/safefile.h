@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/filestamp.h"
+#include "platform/heldlock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,14 +10,18 @@
 #include <functional>
 
 // Reads a whole file. Throws a Failure naming the file when it cannot be read, and when
-// memory runs out one reading: Not enough memory to <action> "<path>".
+// memory runs out one reading: Not enough memory to <action> "<path>". Where stamp is given it
+// gets the stamp of the file read, taken through the handle that reads it (on Windows, whose
+// open files cannot be replaced, by its path once it is open).
 QByteArray readWholeFile(const QString& path,
-                         const QString& action = QStringLiteral("read the file"));
+                         const QString& action = QStringLiteral("read the file"),
+                         FileStamp* stamp = nullptr);
 
 // Reads a file piece by piece, each piece at most pieceSize bytes, so that a large file is
-// never held whole. Failures as readWholeFile.
+// never held whole. Failures and the stamp as readWholeFile.
 void readFileInPieces(const QString& path, qsizetype pieceSize,
-                      const std::function<void(QByteArrayView piece)>& onPiece);
+                      const std::function<void(QByteArrayView piece)>& onPiece,
+                      FileStamp* stamp = nullptr);
 
 // Replaces a file's content so that a crash, a kill or a full disk leaves either the old
 // content or the new one: the bytes go to a temporary file beside the target, are flushed and
@@ -39,6 +44,19 @@ void writeFileSafely(const QString& path, const std::function<void(const PutByte
 void writeFileSafely(const QString& path, const QByteArray& bytes, const FileStamp& expected);
 void writeFileSafely(const QString& path, const std::function<void(const PutBytes& put)>& produce,
                      const FileStamp& expected);
+
+// writeFileSafely, and the new file is locked (see HeldLock) before it takes the target's place,
+// so that no other program ever finds it unlocked while the lock lives. The lock is not held
+// where the file system cannot lock.
+HeldLock writeFileLocked(const QString& path,
+                         const std::function<void(const PutBytes& put)>& produce);
+
+// writeFileSafely, over the file expected was taken of when it is given, and the stamp of the
+// file written: taken through its handle, so that a file another program puts at path right
+// after is never stamped as this one.
+FileStamp writeFileGivingStamp(const QString& path,
+                               const std::function<void(const PutBytes& put)>& produce,
+                               const FileStamp* expected);
 
 // writeFileSafely for many files that are made durable together by one syncFileSystem
 // afterwards: a crash or a kill still leaves the old content or the new, but until the sync a

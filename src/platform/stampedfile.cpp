@@ -1,28 +1,35 @@
 #include "platform/stampedfile.h"
 
 #include "platform/contentdigest.h"
+#include "platform/replacefile.h"
 
 #include <optional>
 
-FileStamp readInPiecesStamped(const QString& path, qsizetype pieceSize,
+FileStamp readInPiecesStamped(const QString& file, qsizetype pieceSize,
                               const std::function<void(QByteArrayView piece)>& onPiece) {
-    FileStamp stamp = fileStamp(path);
-    if (!timesMayMissChanges(path, stamp)) {
-        readFileInPieces(path, pieceSize, onPiece);
+    const QString path = settledPath(file);
+    FileStamp stamp;
+    if (!hasCoarseTimes(path)) {
+        readFileInPieces(path, pieceSize, onPiece, &stamp);
         return stamp;
     }
+    // Whether the digest is kept is told by the stamp of the file read, known once it is open.
     ContentDigest digest;
-    readFileInPieces(path, pieceSize, [&](QByteArrayView piece) {
-        digest.add(piece);
-        onPiece(piece);
-    });
-    stamp.digest = digest.value();
+    readFileInPieces(
+        path, pieceSize,
+        [&](QByteArrayView piece) {
+            digest.add(piece);
+            onPiece(piece);
+        },
+        &stamp);
+    if (timesMayMissChanges(path, stamp))
+        stamp.digest = digest.value();
     return stamp;
 }
 
-QByteArray readWholeFileStamped(const QString& path, FileStamp& stamp, const QString& action) {
-    stamp = fileStamp(path);
-    QByteArray bytes = readWholeFile(path, action);
+QByteArray readWholeFileStamped(const QString& file, FileStamp& stamp, const QString& action) {
+    const QString path = settledPath(file);
+    QByteArray bytes = readWholeFile(path, action, &stamp);
     if (timesMayMissChanges(path, stamp)) {
         ContentDigest digest;
         digest.add(bytes);
@@ -49,11 +56,7 @@ FileStamp writeFileStamped(const QString& path,
             put(piece);
         });
     };
-    if (expected)
-        writeFileSafely(path, produceDigested, *expected);
-    else
-        writeFileSafely(path, produceDigested);
-    FileStamp stamp = fileStamp(path);
+    FileStamp stamp = writeFileGivingStamp(path, produceDigested, expected);
     if (digest)
         stamp.digest = digest->value();
     return stamp;

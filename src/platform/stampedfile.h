@@ -11,7 +11,8 @@
 
 // Reading and writing the files that another program may change, each together with the stamp
 // that tells later whether it did (isUnchanged): the stamp of the file as it was read or
-// written, with a digest of its bytes where the stamp alone could miss a change.
+// written, with a digest of its bytes where the stamp alone could miss a change. A read reads
+// settledPath(path): where a replacement has set the file aside, that file.
 
 // readFileInPieces; gives the stamp the file had when the read began.
 FileStamp readInPiecesStamped(const QString& path, qsizetype pieceSize,

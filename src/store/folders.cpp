@@ -1,8 +1,10 @@
 #include "store/folders.h"
 
 #include "platform/failure.h"
+#include "platform/heldlock.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
+#include "platform/replacefile.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
 #include "store/state.h"
@@ -128,14 +130,18 @@ QString asideName() {
            QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
 }
 
-// Deletes what a removal cut short left behind.
+// Deletes what a removal cut short left behind; one that a running program holds is not cut
+// short, and it may yet put the folder back.
 void finishGroupRemovals() {
     const QFileInfoList entries =
         QDir(nativePath(notesFolder()))
             .entryInfoList({kRemovalPrefix + QLatin1Char('*')},
                            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
-        if (!isLink(entry))
+        if (isLink(entry))
+            continue;
+        const std::optional<HeldLock> lock = HeldLock::tryAt(entry.absoluteFilePath());
+        if (lock)
             removeTree(entry.absoluteFilePath());
     }
 }
@@ -157,7 +163,8 @@ bool namesAGroup(const QFileInfo& rootIndex) {
 } // namespace
 
 void CheckDefault() {
-    const QFileInfo rootIndex(nativePath(rootIndexPath()));
+    // A root index that a replacement has set aside is still there.
+    const QFileInfo rootIndex(settledPath(nativePath(rootIndexPath())));
     if (rootIndex.exists() && namesAGroup(rootIndex))
         return;
     QDir().mkpath(nativePath(notesFolder()));
@@ -182,6 +189,9 @@ void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist
     checkGroupFolder(group);
     const QString folder = nativePath(groupFolderPath(group));
     const QString aside = nativePath(notesFolder() + asideName());
+    // Held until the folder is gone: locked before it is set aside, so that no other program
+    // finds it there unlocked.
+    const std::optional<HeldLock> lock = HeldLock::tryAt(folder);
     errno = 0;
     if (!QDir().rename(folder, aside))
         fail(QStringLiteral("Cannot remove folder"), folder,

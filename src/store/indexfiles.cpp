@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "platform/lines.h"
 #include "platform/programfolder.h"
+#include "platform/replacefile.h"
 #include "platform/safefile.h"
 #include "platform/stampedfile.h"
 #include "platform/textcodec.h"
@@ -269,7 +270,8 @@ NArray ReadNotesIndex(const QString& group, FileStamp* stamp) {
     return readNoteRows(nativePath(groupIndexPath(group)), stamp);
 }
 
-NArray readNoteRows(const QString& file, FileStamp* stamp) {
+NArray readNoteRows(const QString& path, FileStamp* stamp) {
+    const QString file = settledPath(path);
     const FileStamp before = fileStamp(file);
     if (stamp)
         *stamp = before;
@@ -289,7 +291,7 @@ NArray readNoteRows(const QString& file, FileStamp* stamp) {
 
 void ForEachNoteRow(const QString& group,
                     const std::function<void(const QString& id, const QString& title)>& onRow) {
-    const QString file = nativePath(groupIndexPath(group));
+    const QString file = settledPath(nativePath(groupIndexPath(group)));
     if (!fileStamp(file).exists)
         return;
     forEachIndexLine(file, [&](auto line) {

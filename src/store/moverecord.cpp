@@ -85,7 +85,15 @@ struct Leftover {
     QString twin;
 };
 
-bool settle(const Record& record, const QString& path) {
+void removeRecord(MoveRecord& record) {
+    // Unsynced: should a power cut undo the removal, it may have undone the deletions of the
+    // sources too, and the next start finds the record to delete them again. The lock goes
+    // last, so that no other program finds the record unlocked while it is still to be done.
+    QFile::remove(record.path);
+    record.lock.release();
+}
+
+bool settle(const Record& record, MoveRecord& held) {
     QSet<QString> sourceIds;
     QSet<QString> targetIds;
     for (const MovedNote& note : record.notes) {
@@ -141,28 +149,28 @@ bool settle(const Record& record, const QString& path) {
             settled = false;
     }
     if (settled)
-        RemoveMoveRecord(path);
+        removeRecord(held);
     return settled;
 }
 } // namespace
 
-QString WriteMoveRecord(const QString& source, const QString& target,
-                        const QList<MovedNote>& notes) {
-    const QString path = nativePath(
+MoveRecord WriteMoveRecord(const QString& source, const QString& target,
+                           const QList<MovedNote>& notes) {
+    MoveRecord record;
+    record.path = nativePath(
         notesFolder() + kRecordPrefix +
         QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0'));
-    writeFileSafely(path, recordBytes({thisComputer(), source, target, notes}));
-    return path;
+    const QByteArray bytes = recordBytes({thisComputer(), source, target, notes});
+    record.lock = writeFileLocked(record.path, [&](const PutBytes& put) { put(bytes); });
+    return record;
 }
 
-void RemoveMoveRecord(const QString& record) {
-    // Unsynced: should a power cut undo the removal, it may have undone the deletions of the
-    // sources too, and the next start finds the record to delete them again.
-    QFile::remove(record);
+void RemoveMoveRecord(MoveRecord& record) {
+    removeRecord(record);
 }
 
-bool SettleMove(const QString& record) {
-    const std::optional<Record> read = readRecord(record);
+bool SettleMove(MoveRecord& record) {
+    const std::optional<Record> read = readRecord(record.path);
     return read && settle(*read, record);
 }
 
@@ -171,11 +179,15 @@ void SettleCutShortMoves() {
     const QStringList names = QDir(folder).entryList({kRecordPrefix + QLatin1Char('*')},
                                                      QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const QString path = QDir(folder).filePath(name);
+        MoveRecord held{QDir(folder).filePath(name), {}};
+        std::optional<HeldLock> lock = HeldLock::tryAt(held.path);
+        if (!lock)
+            continue;
+        held.lock = std::move(*lock);
         try {
-            const std::optional<Record> record = readRecord(path);
+            const std::optional<Record> record = readRecord(held.path);
             if (record && record->computer == thisComputer())
-                settle(*record, path);
+                settle(*record, held);
         } catch (const Failure&) {
             // Tried again at the next start.
         }

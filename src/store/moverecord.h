@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/heldlock.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,13 +17,20 @@ struct MovedNote {
     QString targetId;
 };
 
+// The record of a move that runs: locked from before it is put in place until it is removed,
+// so that another program on the same notes folder never takes it for one cut short.
+struct MoveRecord {
+    QString path; // native
+    HeldLock lock;
+};
+
 // Writes down, crash-safely, that the notes are copied from the group source to the given ids
-// in the group target. Returns the record's native path. Throws a Failure naming the file.
-QString WriteMoveRecord(const QString& source, const QString& target,
-                        const QList<MovedNote>& notes);
+// in the group target. Throws a Failure naming the file.
+MoveRecord WriteMoveRecord(const QString& source, const QString& target,
+                           const QList<MovedNote>& notes);
 
 // Removes the record of a move that left nothing to settle.
-void RemoveMoveRecord(const QString& record);
+void RemoveMoveRecord(MoveRecord& record);
 
 // Settles what the move of a record left as the files stand now: a note that both groups list
 // leaves the target again (the note stays in its group), a copy that the target does not list
@@ -29,10 +38,10 @@ void RemoveMoveRecord(const QString& record);
 // holds what its twin in the other group holds, so that a file another program put under the
 // same name stays. Removes the record unless a file could not go, and returns whether it did.
 // Throws a Failure naming the file that could not be read or written.
-bool SettleMove(const QString& record);
+bool SettleMove(MoveRecord& record);
 
 // Settles every move that this computer began in the notes folder and did not finish; the
 // record of one that cannot be settled stays for the next start, without a word. A record that
 // came from another computer (through a sync tool, say) describes files in passage and is
-// left alone.
+// left alone, and so is one that a running program holds: its move is not cut short.
 void SettleCutShortMoves();

@@ -1,6 +1,7 @@
 #include "store/notedraft.h"
 
 #include "platform/failure.h"
+#include "platform/heldlock.h"
 #include "platform/plainfile.h"
 #include "platform/safefile.h"
 #include "settings/settings.h"
@@ -10,6 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <limits>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 // The file: the mark, then each field as its length in bytes (8 bytes, little-endian) followed
 // by its bytes, then a BLAKE2b-256 digest of everything before it. Texts are UTF-16 little-endian,
@@ -21,6 +29,10 @@ const QByteArray kMark = QByteArrayLiteral("\x89Quillory draft 1\r\n\x1a\n");
 const QString kCannotRead = QStringLiteral("Cannot read the draft");
 const QString kCannotDelete = QStringLiteral("Cannot delete the draft");
 constexpr qsizetype kDigestSize = 32;
+constexpr int kFieldCount = 7;
+// The editor's text controls count their characters in int: no text it holds, and so no field
+// of a draft, is longer than this many bytes of UTF-16.
+constexpr quint64 kLongestField = quint64(std::numeric_limits<int>::max()) * 2;
 
 QByteArray littleEndian(quint64 value) {
     QByteArray bytes(8, Qt::Uninitialized);
@@ -95,14 +107,50 @@ private:
     qsizetype m_at = 0;
 };
 
+const QString kNotADraft = QStringLiteral("The file is not a draft of Quillory");
+const QString kNotWhole = QStringLiteral("The file is cut short or damaged");
+
+// Throws the Failure that says why the file is no draft where its mark is not a draft's, or
+// its fields, read by their lengths alone, do not end exactly where its digest begins, or one
+// is longer than the editor can hold. This reads a few bytes of each field, never the texts:
+// a file of gigabytes is not read whole to find that it is no draft.
+void checkLayout(const QString& path) {
+    QFile file(path);
+#ifdef Q_OS_WIN
+    if (!file.open(QIODevice::ReadOnly))
+        fail(kCannotRead, path, file.errorString());
+#else
+    const OpenedFile opened = openPlainFile(kCannotRead, path);
+    if (!file.open(opened.handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.handle);
+        fail(kCannotRead, path, file.errorString());
+    }
+#endif
+    if (file.read(kMark.size()) != kMark)
+        fail(kCannotRead, path, kNotADraft);
+    const qint64 fieldsEnd = file.size() - kDigestSize;
+    qint64 at = kMark.size();
+    for (int field = 0; field < kFieldCount; ++field) {
+        const QByteArray length =
+            at + 8 <= fieldsEnd && file.seek(at) ? file.read(8) : QByteArray();
+        const quint64 size =
+            length.size() == 8 ? qFromLittleEndian<quint64>(length.constData()) : kLongestField + 1;
+        if (size > kLongestField)
+            fail(kCannotRead, path, kNotWhole);
+        at += 8 + qint64(size);
+    }
+    if (at != fieldsEnd)
+        fail(kCannotRead, path, kNotWhole);
+}
+
 NoteDraft decode(const QString& path, QByteArrayView bytes) {
     if (!bytes.startsWith(kMark))
-        fail(kCannotRead, path, QStringLiteral("The file is not a draft of Quillory"));
+        fail(kCannotRead, path, kNotADraft);
     const qsizetype fieldsEnd = bytes.size() - kDigestSize;
     if (fieldsEnd < kMark.size() ||
         QCryptographicHash::hash(bytes.first(fieldsEnd), QCryptographicHash::Blake2b_256) !=
             bytes.sliced(fieldsEnd).toByteArray())
-        fail(kCannotRead, path, QStringLiteral("The file is cut short or damaged"));
+        fail(kCannotRead, path, kNotWhole);
     try {
         FieldReader reader(bytes.sliced(kMark.size(), fieldsEnd - kMark.size()));
         NoteDraft draft;
@@ -137,8 +185,8 @@ QByteArray textDigest(const QString& text) {
     return QCryptographicHash::hash(unitsOf(text), QCryptographicHash::Blake2b_256);
 }
 
-void writeNoteDraft(const QString& path, const NoteDraft& draft) {
-    writeFileSafely(path, [&](const PutBytes& put) {
+HeldLock writeNoteDraft(const QString& path, const NoteDraft& draft) {
+    return writeFileLocked(path, [&](const PutBytes& put) {
         QCryptographicHash digest(QCryptographicHash::Blake2b_256);
         const PutBytes putAndDigest = [&](QByteArrayView bytes) {
             digest.addData(bytes);
@@ -162,6 +210,7 @@ FoundDraft readNoteDraft(const QString& path) {
         if (!isPlainFile(kCannotRead, path))
             return found;
         const QString action = QStringLiteral("read the draft");
+        checkLayout(path);
         found.draft =
             memoryGuarded(action, path, [&] { return decode(path, readWholeFile(path, action)); });
         found.kind = FoundDraft::Kind::Whole;
@@ -178,4 +227,21 @@ void removeNoteDraft(const QString& path) {
     QFile file(path);
     if (!file.remove())
         fail(kCannotDelete, path, file.errorString());
+}
+
+QString setDraftAside(const QString& path) {
+    const QFileInfo draft(path);
+    for (int number = 1;; ++number) {
+        const QString name = number == 1 ? QStringLiteral("Quillory.damaged.draft")
+                                         : QStringLiteral("Quillory.damaged %1.draft").arg(number);
+        const QString aside = draft.dir().filePath(name);
+        const QFileInfo taken(aside);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        errno = 0;
+        if (!QDir().rename(path, aside))
+            fail(QStringLiteral("Cannot set the draft aside"), path,
+                 systemReason(errno != 0 ? errno : EEXIST));
+        return aside;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/heldlock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -27,8 +29,9 @@ QByteArray textDigest(const QString& text);
 
 // Replaces the draft file whole and safely. The text is kept as the UTF-16 units the editor
 // holds, so every character comes back exactly; a digest of the whole file at its end shows a
-// file that is cut short or damaged. Throws a Failure naming the file.
-void writeNoteDraft(const QString& path, const NoteDraft& draft);
+// file that is cut short or damaged. The draft written is locked while the lock given back lives
+// (see HeldLock): the editor that keeps it is still at work. Throws a Failure naming the file.
+HeldLock writeNoteDraft(const QString& path, const NoteDraft& draft);
 
 // What lies at the draft file's path.
 struct FoundDraft {
@@ -42,7 +45,15 @@ struct FoundDraft {
     NoteDraft draft;
     QString problem;
 };
+// What lies at the draft file's path. A file larger than a draft of the editor's text can be
+// is NotWhole from its first bytes, never read whole.
 FoundDraft readNoteDraft(const QString& path);
+
+// Puts what stands at the draft file's path (a damaged draft, a folder) aside beside it, under
+// a name that says what it is: "Quillory.damaged.draft", or "Quillory.damaged 2.draft" and so
+// on where that is taken, so that the next draft does not replace it. Gives the new path, in
+// the form of path. Throws a Failure naming the file.
+QString setDraftAside(const QString& path);
 
 // Deletes the draft file; nothing there is no failure. Only a plain file is deleted: whatever
 // else stands there is left and reported. Throws a Failure naming the file.

@@ -176,17 +176,22 @@ def case_draft_restore(desktop, program):
 
 def case_draft_write_fails(desktop, program):
     """With a folder standing where the draft goes, typing goes on: the editor's status line
-    says once why the text is not kept, no box takes the keys, and Ctrl+S stores all of it. The
-    next start says in one box that the folder is no draft and leaves it."""
+    says once why the text is not kept, no box takes the keys, and Ctrl+S stores all of it. A
+    folder there at the start is said in one box to be no draft and set aside, kept whole under a
+    name that says so."""
     program.reset([])
     os.makedirs(program.path(DRAFT, "in the way"))
     bus = desktop.start_accessibility_bus()
     program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     process = program.start()
-    # The folder is no draft: said at the start, and left.
+    # The folder is no draft: said at the start, and set aside.
     desktop.wait_active(INFO_CAPTION, "the box about the folder at the first start")
     desktop.key("Return")
     desktop.wait_active(MAIN_CAPTION, "the main window after the box")
+    check(os.path.isdir(program.path("Quillory.damaged.draft", "in the way")),
+          "the folder at the draft's place was not set aside as Quillory.damaged.draft")
+    # Put there again while the program runs, it stays in the way of every draft.
+    os.makedirs(program.path(DRAFT, "in the way"))
     add_note_keys(desktop, "kept", ["typed before"])
 
     def status():

@@ -1,6 +1,7 @@
 """Cases of the notes list and the settings file on the real program: the selection across a
-new note, the exit commands when the settings cannot be written, and the size of a window that
-is to remember its size but has none stored yet."""
+new note, the exit commands when the settings cannot be written, the size of a window that is to
+remember its size but has none stored yet, and a second program on the same notes folder during
+a move."""
 
 from quillory_e2e import *
 
@@ -212,6 +213,57 @@ def case_size_without_stored_size(desktop, program):
               f"not its outer size {outer[2:]}")
 
 
+def case_second_program_during_move(desktop, program):
+    """A second Quillory starts on the same notes folder while the first moves many notes: two
+    portable folders whose DefaultDir names one folder, the second one with a runtime folder of
+    its own, so that it runs alone (as it does when the first is frozen). Its start leaves the
+    running move alone, and every note arrives in the target with its body."""
+    count = LONG_MOVE_NOTES
+    notes = [(i, f"note {i}", f"body of {i}") for i in range(1, count + 1)]
+    seed_notes(program, notes)
+    program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
+    program.write("Notes/Work/Index.txt", b"")
+    root = os.path.dirname(program.folder)
+    second = Program(os.path.join(root, "second"), program.built, desktop)
+    shared = program.path("Notes").replace("/", "\\") + "\\"
+    second.write("Quillory.ini", f"[General]\r\nDefaultDir={shared}\r\n".encode())
+    runtime = os.path.join(root, "second-runtime")
+    os.makedirs(runtime, mode=0o700)
+
+    process, window = program.start_shown()
+    desktop.key("ctrl+a")
+    # Move to Group on Work, the first group that is not the active one.
+    desktop.key("ctrl+m")
+    time.sleep(0.3)
+    desktop.key("Down", "Return")
+    wait_until("the progress dialog of the move", lambda: desktop.window(PROGRESS_CAPTION),
+               timeout=60)
+    env = desktop.environment()
+    env.update(QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    other = desktop.spawn("second-quillory", [second.exe], env)
+    try:
+        wait_until("the second program's main window",
+                   lambda: any(desktop.window_pid(w) == other.pid
+                               for w in desktop.windows(MAIN_CAPTION)), timeout=30)
+        check(desktop.windows(PROGRESS_CAPTION),
+              "the move ended before the second program had started; it shows nothing")
+        wait_until("the move to end", lambda: not desktop.windows(PROGRESS_CAPTION),
+                   timeout=240)
+        time.sleep(1)
+    finally:
+        stop(other)
+    stop(process)
+    rows = read_bytes(program.path("Notes", "Work", "Index.txt")).decode().split("\r\n")
+    check(len(rows) == count + 1, f"the target lists {len(rows) - 1} notes, not {count}")
+    missing = [row for row in rows[:-1]
+               if not os.path.exists(program.path("Notes", "Work", row.split(":", 1)[0]))]
+    check(not missing, f"{len(missing)} moved notes have no body, such as {missing[:3]}")
+    check(read_bytes(program.path("Notes", "Default", "Index.txt")) == b"",
+          "notes were left in the source group's index")
+    records = [name for name in os.listdir(program.path("Notes")) if name.startswith(" moving ")]
+    check(not records, f"move records were left: {records}")
+
+
 CASES = {
     "new_note_keeps_selection": (case_new_note_keeps_selection, False),
     "exit_read_only_settings": (case_exit_read_only_settings, True),
@@ -220,4 +272,5 @@ CASES = {
     "preferences_written_on_ok": (case_preferences_written_on_ok, False),
     "move_menu_at_selection": (case_move_menu_at_selection, False),
     "groups_check_mark": (case_groups_check_mark, False),
+    "second_program_during_move": (case_second_program_during_move, False),
 }

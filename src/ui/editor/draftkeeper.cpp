@@ -147,17 +147,18 @@ void DraftKeeper::takeText() {
     draft.edited = QDateTime::currentDateTimeUtc();
     m_onDisk = true;
     m_writer.submit([path = noteDraftPath(), draft = std::move(draft), lines = m_lines.lines(),
-                     stored = m_storedBody]() mutable {
+                     stored = m_storedBody, lock = m_lock]() mutable {
         draft.body = BodyLines::join(lines);
         if (draft.title == draft.storedTitle && draft.body == stored->joined()) {
             removeNoteDraft(path);
+            lock->release();
             return;
         }
         if (stored->digest.isEmpty())
             stored->digest = textDigest(stored->joined());
         draft.storedBodyDigest = stored->digest;
         try {
-            writeNoteDraft(path, draft);
+            *lock = writeNoteDraft(path, draft);
         } catch (const Failure& failure) {
             throw Failure(QStringLiteral("The unsaved text is not kept as a draft. ") +
                           errorBoxText(failure.text()));
@@ -169,7 +170,10 @@ void DraftKeeper::removeDraft() {
     if (!m_onDisk)
         return;
     m_onDisk = false;
-    m_writer.submit([path = noteDraftPath()] { removeNoteDraft(path); });
+    m_writer.submit([path = noteDraftPath(), lock = m_lock] {
+        removeNoteDraft(path);
+        lock->release();
+    });
 }
 
 void DraftKeeper::writerFinished(const QString& failure) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/heldlock.h"
 #include "platform/latestjob.h"
 #include "ui/editor/bodylines.h"
 
@@ -88,5 +89,8 @@ private:
     QElapsedTimer m_lastChange;
     QTimer m_afterTyping;
     QTimer m_whileTyping;
+    // The lock of the draft on disk, so that another Quillory's start leaves it alone; only the
+    // writing thread touches it.
+    std::shared_ptr<HeldLock> m_lock = std::make_shared<HeldLock>();
     LatestJob m_writer;
 };

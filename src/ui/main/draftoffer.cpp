@@ -1,6 +1,8 @@
 #include "ui/main/main.h"
 
+#include "platform/failure.h"
 #include "platform/guard.h"
+#include "platform/heldlock.h"
 #include "platform/prompts.h"
 #include "store/conflicttitle.h"
 #include "store/helper.h"
@@ -97,14 +99,24 @@ QString restoreQuestion(const NoteDraft& draft) {
 void TQuilloryMF::OfferDraft() {
     guarded(this, [this] {
         const QString path = noteDraftPath();
+        // Held by another Quillory of this folder, still typing it: not left behind.
+        const std::optional<HeldLock> held = HeldLock::tryAt(path);
+        if (!held)
+            return;
         const FoundDraft found = readNoteDraft(path);
         if (found.kind == FoundDraft::Kind::None)
             return;
         if (found.kind == FoundDraft::Kind::NotWhole) {
-            prompts().inform(this, QStringLiteral("Info"),
-                             errorBoxText(found.problem) +
-                                 QStringLiteral(" It is not offered as a draft and is left as "
-                                                "it is."));
+            // Set aside, so that the next draft does not take its place.
+            QString kept;
+            try {
+                kept = QStringLiteral(" It is not offered as a draft and is kept as \"%1\".")
+                           .arg(setDraftAside(path));
+            } catch (const Failure& failure) {
+                kept = QStringLiteral(" It is not offered as a draft and is left as it is: ") +
+                       errorBoxText(failure.text());
+            }
+            prompts().inform(this, QStringLiteral("Info"), errorBoxText(found.problem) + kept);
             return;
         }
         const NoteDraft& draft = found.draft;

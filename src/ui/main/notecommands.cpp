@@ -254,7 +254,7 @@ void TQuilloryMF::moveSelectedNotes(const QString& target) {
         positions.append(position);
         planned.append({sourceId, id});
     }
-    const QString record = WriteMoveRecord(source, target, planned);
+    MoveRecord record = WriteMoveRecord(source, target, planned);
     // What the move left when an error ends it: settled now, or else at the next start.
     const auto settleAfterError = [&record] {
         try {
