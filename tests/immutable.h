@@ -52,7 +52,9 @@ public:
     Immutable(const Immutable&) = delete;
     Immutable& operator=(const Immutable&) = delete;
 
-    bool ok() const { return m_ok; }
+    bool ok() const {
+        return m_ok;
+    }
 
 private:
 #ifdef Q_OS_WIN

@@ -17,7 +17,9 @@ constexpr UINT kActivate = WM_APP;
 // A start that holds the turn longer than this has hung; the next one runs without waiting.
 constexpr DWORD kTurnMilliseconds = 5000;
 
-const wchar_t* wide(const QString& text) { return reinterpret_cast<const wchar_t*>(text.utf16()); }
+const wchar_t* wide(const QString& text) {
+    return reinterpret_cast<const wchar_t*>(text.utf16());
+}
 
 QString lastError() {
     return QString::fromStdString(std::system_category().message(int(::GetLastError())));
@@ -71,7 +73,9 @@ private:
 };
 } // namespace
 
-QString defaultInstanceChannel(const QString& windowClassName) { return windowClassName; }
+QString defaultInstanceChannel(const QString& windowClassName) {
+    return windowClassName;
+}
 
 SingleInstance::SingleInstance(const QString& channelName, QObject* parent)
     : QObject(parent), m_channel(channelName) {}
@@ -107,8 +111,8 @@ bool SingleInstance::createWindow() {
     windowClass.hInstance = module;
     windowClass.lpszClassName = wide(m_channel);
     if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return startAlone(
-            QStringLiteral("cannot register the window class \"%1\": %2").arg(m_channel, lastError()));
+        return startAlone(QStringLiteral("cannot register the window class \"%1\": %2")
+                              .arg(m_channel, lastError()));
     // A top-level window, never shown: FindWindowW looks at top-level windows only.
     HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, wide(m_channel), wide(applicationTitle()),
                                     WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);

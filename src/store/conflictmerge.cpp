@@ -10,6 +10,7 @@
 #include "store/indexfiles.h"
 #include "store/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -95,7 +96,8 @@ void RootMerge::addNamesOfCopies(const QStringList& names) {
         const std::optional<ConflictCopy> copy = parseConflictCopy(name);
         if (!copy || copy->original != rootIndex.fileName() || name.contains(QLatin1Char('\\')))
             continue;
-        const QString path = rootIndex.absolutePath() + QLatin1Char('/') + name;
+        const QString path =
+            QDir::toNativeSeparators(rootIndex.absolutePath() + QLatin1Char('/') + name);
         QString reason;
         if (!isCopyFile(path, &reason)) {
             if (!reason.isEmpty())
@@ -201,7 +203,8 @@ void mergePart(MergeReport& report, const QString& folder, const QStringList& na
         report.lookAgain = true;
     } catch (const Failure& failure) {
         for (const QString& name : names)
-            report.unmerged.append({folder + QLatin1Char('/') + name, failure.text()});
+            report.unmerged.append(
+                {QDir::toNativeSeparators(folder + QLatin1Char('/') + name), failure.text()});
         if (names.isEmpty())
             report.unmerged.append({folder, failure.text()});
     }
