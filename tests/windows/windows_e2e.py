@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""End-to-end tests of the Windows program as a user gets it: the release archive unpacked into
+a folder whose path holds a space and a non-ASCII letter, started under Wine from another
+working folder, in a fresh Wine prefix on a private Xvfb display with a window manager. Keys go
+in through xdotool; what the program wrote is read byte by byte.
+
+Usage: windows_e2e.py ZIP CASE   (CASE "list" prints the cases)
+Exit codes: 0 passed, 1 failed.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from quillory_e2e import (BOM, EDITOR_CAPTION, MAIN_CAPTION, QUESTION_CAPTION, Desktop,  # noqa: E402
+                          Failure, check, read_bytes, stop, wait_until)
+
+# A Wine program's first window in a fresh prefix takes seconds more than a native one.
+START_SECONDS = 60
+
+
+def windows_path(path):
+    """The path as the program sees it: Wine's drive Z: is the root folder."""
+    return "Z:" + path.replace("/", "\\")
+
+
+class WindowsProgram:
+    """The unpacked portable folder, started under Wine from a working folder of its own."""
+
+    def __init__(self, desktop, archive):
+        self.desktop = desktop
+        self.prefix = os.path.join(desktop.root, "wine prefix")
+        self.stick = os.path.join(desktop.root, "USB Stick Ü")
+        with zipfile.ZipFile(archive) as opened:
+            tops = {name.split("/")[0] for name in opened.namelist()}
+            check(len(tops) == 1, f"the archive holds {sorted(tops)}, not one folder")
+            opened.extractall(self.stick)
+        self.folder = os.path.join(self.stick, tops.pop())
+        self.exe = os.path.join(self.folder, "Quillory.exe")
+        self.processes = []
+        boot = subprocess.run(["wineboot", "-i"], env=self.environment(), capture_output=True,
+                              timeout=120)
+        check(boot.returncode == 0, "wineboot failed: " + boot.stderr.decode(errors="replace"))
+
+    def environment(self):
+        env = self.desktop.environment()
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        return env
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def start(self, working_folder):
+        os.makedirs(working_folder, exist_ok=True)
+        log = open(os.path.join(self.desktop.root, f"quillory-{len(self.processes)}.log"), "wb")
+        process = subprocess.Popen(["wine", windows_path(self.exe)], cwd=working_folder,
+                                   env=self.environment(), stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT)
+        log.close()
+        self.processes.append(process)
+        return process
+
+    def start_shown(self, working_folder):
+        process = self.start(working_folder)
+        wait_until("the main window", lambda: self.main_windows(), timeout=START_SECONDS)
+        self.desktop.wait_active(MAIN_CAPTION, "the main window to take the focus")
+        return process
+
+    def main_windows(self):
+        return self.desktop.windows(MAIN_CAPTION)
+
+    def wait_file(self, relative, expected, what):
+        path = self.path(*relative.split("/"))
+        try:
+            wait_until(what, lambda: read_bytes(path) == expected)
+        except Failure:
+            raise Failure(f"{what}: {relative} holds {read_bytes(path)!r}, not {expected!r}")
+
+    def stop_all(self):
+        for process in self.processes:
+            stop(process)
+        subprocess.run(["wineserver", "-k"], env=self.environment(), capture_output=True)
+
+
+def exit_by_menu(desktop, program, process):
+    desktop.key("alt+f")
+    time.sleep(0.3)
+    desktop.key("x")
+    wait_until("the program to end after File > Exit", lambda: process.poll() is not None,
+               timeout=20)
+    check(process.returncode == 0, f"File > Exit ended with {process.returncode}")
+
+
+def type_note(desktop, body, title):
+    """In the editor, whose caret starts in the body: the body, Shift+Tab to the title, the
+    title, Ctrl+S, Esc."""
+    desktop.type(body)
+    desktop.key("shift+Tab")
+    desktop.type(title)
+    desktop.key("ctrl+s")
+    time.sleep(0.3)
+    desktop.key("Escape")
+
+
+def case_notes_from_another_folder(desktop, program):
+    """The first start from another working folder makes the notes folder beside the program;
+    a note is added, edited and deleted, byte for byte; File > Exit writes Quillory.ini."""
+    elsewhere = os.path.join(desktop.root, "working folder")
+    process = program.start_shown(elsewhere)
+    program.wait_file("Notes/Index.txt", b"Default\r\n", "the root index of the first start")
+    check(os.listdir(elsewhere) == [], f"the start wrote into its working folder: "
+          f"{os.listdir(elsewhere)}")
+
+    desktop.key("ctrl+n")
+    desktop.wait_active(EDITOR_CAPTION, "the editor on Ctrl+N")
+    desktop.key("Return")
+    type_note(desktop, "line two", "First note")
+    desktop.wait_active(MAIN_CAPTION, "the main window after the editor closed")
+    program.wait_file("Notes/Default/Index.txt", b"1:First note\r\n", "the group index")
+    # The body typed "<Return>line two": a Tab typed by Shift+Tab would show here.
+    program.wait_file("Notes/Default/1", BOM + b"\r\nline two", "the new note's body")
+
+    desktop.key("Home", "space", "Return")
+    desktop.wait_active(EDITOR_CAPTION, "the editor on Enter")
+    desktop.key("ctrl+Home")
+    desktop.type("line one")
+    desktop.key("ctrl+s")
+    time.sleep(0.3)
+    desktop.key("Escape")
+    desktop.wait_active(MAIN_CAPTION, "the main window after the edit")
+    program.wait_file("Notes/Default/1", BOM + b"line one\r\nline two", "the edited body")
+
+    desktop.key("Home", "space", "Delete")
+    desktop.wait_active(QUESTION_CAPTION, "the question on Delete")
+    desktop.key("alt+y")
+    desktop.wait_active(MAIN_CAPTION, "the main window after the delete")
+    program.wait_file("Notes/Default/Index.txt", b"", "the group index after the delete")
+    check(not os.path.exists(program.path("Notes", "Default", "1")), "the body is still there")
+
+    exit_by_menu(desktop, program, process)
+    settings = read_bytes(program.path("Quillory.ini")) or b""
+    check(b"DefaultDir=Notes\\\r\n" in settings,
+          f"Quillory.ini does not keep the notes beside the program: {settings!r}")
+    check(b"\n" not in settings.replace(b"\r\n", b""), "Quillory.ini has a line not ended by CR LF")
+
+
+def case_second_start_hands_over(desktop, program):
+    """A second start, from another working folder, hands over to the running one and ends with
+    0 at once: one main window, which comes back from minimized."""
+    first = program.start_shown(os.path.join(desktop.root, "first"))
+    window = program.main_windows()[0]
+    desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
+    wait_until("the main window to be minimized", lambda: not program.main_windows())
+    for folder in ["second", "third folder"]:
+        second = program.start(os.path.join(desktop.root, folder))
+        try:
+            second.wait(20)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the start from {folder!r} did not end")
+        check(second.returncode == 0, f"the start from {folder!r} ended with {second.returncode}")
+        wait_until("the running window to come back", lambda: program.main_windows())
+        check(len(program.main_windows()) == 1, "more than one main window")
+        check(first.poll() is None, "the first instance ended")
+    exit_by_menu(desktop, program, first)
+
+
+CASES = {name[len("case_"):]: function for name, function in globals().items()
+         if name.startswith("case_")}
+
+
+def main(argv):
+    if len(argv) == 3 and argv[2] == "list":
+        print("\n".join(CASES))
+        return 0
+    if len(argv) != 3 or argv[2] not in CASES:
+        print(f"usage: {argv[0]} ZIP {{{'|'.join(CASES)}|list}}", file=sys.stderr)
+        return 2
+    with tempfile.TemporaryDirectory(prefix="quillory-windows-e2e-") as root:
+        with Desktop(root, with_tray=False) as desktop:
+            program = None
+            try:
+                program = WindowsProgram(desktop, argv[1])
+                CASES[argv[2]](desktop, program)
+            except Failure as failure:
+                print(f"FAILED {argv[2]}: {failure}\n{desktop.describe()}", file=sys.stderr)
+                for name in sorted(os.listdir(root)):
+                    if name.startswith("quillory-") and name.endswith(".log"):
+                        text = (read_bytes(os.path.join(root, name)) or b"")[-3000:]
+                        print(f"--- {name} ---\n{text.decode(errors='replace')}", file=sys.stderr)
+                return 1
+            finally:
+                if program:
+                    program.stop_all()
+    print(f"passed {argv[2]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
