@@ -7,7 +7,9 @@
 #include <chrono>
 
 #ifdef Q_OS_WIN
-#include <QDateTime>
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 #else
 #include <QFile>
 #include <sys/stat.h>
@@ -67,16 +69,45 @@ bool FileStamp::operator==(const FileStamp& other) const {
            changed == other.changed && device == other.device && fileNumber == other.fileNumber;
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// A file time (100 ns since 1601) in nanoseconds since 1970, as the clock counts.
+qint64 nanoseconds(const LARGE_INTEGER& time) {
+    constexpr qint64 k1601To1970 = 116444736000000000;
+    return (time.QuadPart - k1601To1970) * 100;
+}
+} // namespace
+#endif
+
 FileStamp fileStamp(const QString& path) {
     FileStamp stamp;
 #ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Qt gives the modification time for the change time on Windows; the file's own handle
+    // tells both, and which file it is. Reading attributes takes no part in sharing, so no other
+    // program's handle stands in the way.
+    HANDLE handle = ::CreateFileW(
+        reinterpret_cast<const wchar_t*>(path.utf16()), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        stamp.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return stamp;
+    }
+    FILE_BASIC_INFO times = {};
+    BY_HANDLE_FILE_INFORMATION file = {};
+    const bool known =
+        ::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) &&
+        ::GetFileInformationByHandle(handle, &file);
+    ::CloseHandle(handle);
     stamp.exists = true;
-    stamp.size = info.size();
-    stamp.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+    if (!known)
+        return stamp;
+    stamp.size = qint64((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow);
+    stamp.modified = nanoseconds(times.LastWriteTime);
+    stamp.changed = nanoseconds(times.ChangeTime);
+    stamp.device = file.dwVolumeSerialNumber;
+    stamp.fileNumber = (quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
 #else
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
