@@ -20,7 +20,7 @@ if [[ "${1:-}" == windows ]]; then
     build-essential cmake ninja-build dpkg-dev perl python3 xz-utils zip
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 xvfb xdotool x11-utils openbox
+    wine wine64 fonts-dejavu-core xvfb xdotool x11-utils openbox
   )
 fi
 

@@ -18,5 +18,8 @@ for folder in "${folders[@]}"; do
 done
 export WINEPATH=$path
 export WINEQT_QPA_PLATFORM=${WINEQT_QPA_PLATFORM:-offscreen}
+# Qt's offscreen platform on Windows reads fonts from a folder of its own, the same DejaVu fonts
+# the Linux tests get: without any, text has no width and the windows lay out wrongly.
+export WINEQT_QPA_FONTDIR="Z:\\usr\\share\\fonts\\truetype\\dejavu"
 export WINEQT_FORCE_STDERR_LOGGING=1
 exec wine "$@"
