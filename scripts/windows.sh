@@ -26,6 +26,18 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUILLORY_ICON_FOLDER="$root/$host/icons" >/dev/null
 cmake --build build-windows -j"$jobs" "$@"
 
+# The Wine prefix the tests run in, made once. The tests have no display: windows go to Wine's
+# null driver, since the single instance's window needs one.
+if [[ ! -f build-windows/wine/.ready ]]; then
+  rm -rf build-windows/wine
+  export WINEPREFIX=$root/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  env -u DISPLAY wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  wineserver -w
+  touch build-windows/wine/.ready
+  unset WINEPREFIX
+fi
+
 version=$(sed -n 's/^project(Quillory VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=Quillory-$version-Windows-x86_64
 package=build-windows/package

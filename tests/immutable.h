@@ -6,7 +6,6 @@
 #ifdef Q_OS_WIN
 // Without the dialog headers: they define names such as edt1 as numbers.
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 #else
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "platform/replacefile.h"
 
 #include "platform/failure.h"
+#include "platform/savecommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -110,6 +111,5 @@ void replaceUnlessChanged(QSaveFile& file, const QString& path, const FileStamp&
     // The file system cannot exchange files: one more look right before the rename.
     refuseIfMoved();
 #endif
-    if (!file.commit())
-        fail(kCannotWrite, path, file.errorString());
+    commitSaveFile(file, path);
 }

@@ -4,6 +4,7 @@
 #include "platform/plainfile.h"
 #include "platform/replacedfile.h"
 #include "platform/replacefile.h"
+#include "platform/savecommit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
+#include "platform/sharedread.h"
+
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -62,9 +65,9 @@ QByteArray readBytes(const QString& path) {
     if (!isPlainFile(cannotOpen, path))
         fail(cannotOpen, path, systemReason(ENOENT));
 #ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(cannotOpen, path, file.errorString());
+    QFile file;
+    if (const QString reason = openSharedForReading(file, path); !reason.isEmpty())
+        fail(cannotOpen, path, reason);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(cannotRead, path, file.errorString());
@@ -103,9 +106,9 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
     if (!isPlainFile(kCannotOpen, path))
         fail(kCannotOpen, path, systemReason(ENOENT));
 #ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(kCannotOpen, path, file.errorString());
+    QFile file;
+    if (const QString reason = openSharedForReading(file, path); !reason.isEmpty())
+        fail(kCannotOpen, path, reason);
     for (;;) {
         const QByteArray piece = file.read(pieceSize);
         if (file.error() != QFileDevice::NoError)
@@ -160,8 +163,8 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
     holdUntilIdle(path);
     if (expected)
         replaceUnlessChanged(file, path, *expected);
-    else if (!file.commit())
-        fail(kCannotWrite, path, file.errorString());
+    else
+        commitSaveFile(file, path);
     if (sync)
         syncFolderOf(path);
 }

@@ -8,7 +8,6 @@
 #include <system_error>
 // Without the dialog headers: they define names such as edt1 as numbers.
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 namespace {
