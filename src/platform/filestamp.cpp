@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #define WIN32_LEAN_AND_MEAN
@@ -93,20 +94,31 @@ FileStamp fileStamp(const QString& path) {
         stamp.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return stamp;
     }
+    // Which file it is from its id where the file system has one, not from
+    // GetFileInformationByHandle, which also reads the volume's label.
     FILE_BASIC_INFO times = {};
-    BY_HANDLE_FILE_INFORMATION file = {};
+    FILE_STANDARD_INFO sizes = {};
+    FILE_ID_INFO id = {};
     const bool known =
         ::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) &&
-        ::GetFileInformationByHandle(handle, &file);
+        ::GetFileInformationByHandleEx(handle, FileStandardInfo, &sizes, sizeof sizes);
+    const bool identified = ::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id);
     ::CloseHandle(handle);
     stamp.exists = true;
     if (!known)
         return stamp;
-    stamp.size = qint64((quint64(file.nFileSizeHigh) << 32) | file.nFileSizeLow);
+    stamp.size = sizes.EndOfFile.QuadPart;
     stamp.modified = nanoseconds(times.LastWriteTime);
     stamp.changed = nanoseconds(times.ChangeTime);
-    stamp.device = file.dwVolumeSerialNumber;
-    stamp.fileNumber = (quint64(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
+    if (identified) {
+        quint64 low = 0;
+        quint64 high = 0;
+        std::memcpy(&low, id.FileId.Identifier, sizeof low);
+        std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+        stamp.device = id.VolumeSerialNumber;
+        // NTFS ids fit in 64 bits; a longer one (ReFS) still tells files apart folded.
+        stamp.fileNumber = low ^ high;
+    }
 #else
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)

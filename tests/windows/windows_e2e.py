@@ -21,6 +21,8 @@ from quillory_e2e import (BOM, EDITOR_CAPTION, MAIN_CAPTION, QUESTION_CAPTION, D
 
 # A Wine program's first window in a fresh prefix takes seconds more than a native one.
 START_SECONDS = 60
+GROUP_ADD_CAPTION = r"^Group\+$"
+GROUP_REMOVE_CAPTION = r"^Group-$"
 
 
 def windows_path(path):
@@ -84,6 +86,40 @@ class WindowsProgram:
         for process in self.processes:
             stop(process)
         subprocess.run(["wineserver", "-k"], env=self.environment(), capture_output=True)
+
+
+def popup_opens(desktop, keys, what):
+    """Presses the keys and waits for a menu of the program to come up; gives its window."""
+    shown = set(desktop.windows(window_class="."))
+    desktop.key(*keys)
+    new = wait_until(what, lambda: set(desktop.windows(window_class=".")) - shown, timeout=10)
+    time.sleep(0.5)
+    return new.pop()
+
+
+def click_entry(desktop, menu, index, count):
+    """Clicks the entry of a menu of count entries of one height. Under Wine a menu's keys go
+    to the window it belongs to, which xdotool cannot tell from a key for that window."""
+    _, _, width, height = desktop.geometry(menu)
+    desktop.click_at(menu, width // 2, height * (2 * index + 1) // (2 * count))
+
+
+def terminate(program, process):
+    """Ends the program at once, as Windows' TerminateProcess does: no handler runs."""
+    subprocess.run(["wine", "taskkill", "/F", "/IM", "Quillory.exe"], env=program.environment(),
+                   capture_output=True, timeout=30)
+    wait_until("the program to end after TerminateProcess", lambda: process.poll() is not None,
+               timeout=20)
+
+
+def group_command(desktop, access_key, caption, name):
+    """File > Add new group or Remove group, the name typed into its box."""
+    desktop.key("alt+f")
+    time.sleep(0.3)
+    desktop.key(access_key)
+    desktop.wait_active(caption, f"the box of {caption.strip('^$')}")
+    desktop.type(name)
+    desktop.key("Return")
 
 
 def exit_by_menu(desktop, program, process):
@@ -166,6 +202,74 @@ def case_second_start_hands_over(desktop, program):
         check(len(program.main_windows()) == 1, "more than one main window")
         check(first.poll() is None, "the first instance ended")
     exit_by_menu(desktop, program, first)
+
+
+def case_draft_after_terminate(desktop, program):
+    """Typed text reaches Quillory.draft; after TerminateProcess the next start offers it, and
+    Yes and Ctrl+S store it byte for byte."""
+    process = program.start_shown(os.path.join(desktop.root, "first"))
+    desktop.key("ctrl+n")
+    desktop.wait_active(EDITOR_CAPTION, "the editor on Ctrl+N")
+    desktop.type("kept after a kill")
+    desktop.key("shift+Tab")
+    desktop.type("Draft")
+    wait_until("the draft", lambda: os.path.exists(program.path("Quillory.draft")), timeout=30)
+    terminate(program, process)
+    check(read_bytes(program.path("Notes", "Default", "Index.txt")) in (None, b""),
+          "the note was stored without Ctrl+S")
+
+    process = program.start(os.path.join(desktop.root, "second"))
+    desktop.wait_active(QUESTION_CAPTION, "the offer of the draft at the next start")
+    desktop.key("Return")
+    desktop.wait_active(EDITOR_CAPTION, "the editor with the restored text")
+    desktop.key("ctrl+s")
+    time.sleep(0.3)
+    desktop.key("Escape")
+    program.wait_file("Notes/Default/Index.txt", b"1:Draft\r\n", "the restored note's index")
+    program.wait_file("Notes/Default/1", BOM + b"kept after a kill", "the restored note's body")
+    wait_until("the draft to go once saved",
+               lambda: not os.path.exists(program.path("Quillory.draft")))
+    exit_by_menu(desktop, program, process)
+
+
+def case_move_and_groups(desktop, program):
+    """+Group makes a group folder; Ctrl+M moves the selected note there, body and all; -Group
+    of an emptied group removes its folder."""
+    process = program.start_shown(os.path.join(desktop.root, "working folder"))
+    for title in ["stays", "moves"]:
+        desktop.key("ctrl+n")
+        desktop.wait_active(EDITOR_CAPTION, f"the editor for {title!r}")
+        type_note(desktop, f"body of {title}", title)
+        desktop.wait_active(MAIN_CAPTION, f"the main window after {title!r}")
+    program.wait_file("Notes/Default/Index.txt", b"1:stays\r\n2:moves\r\n", "the two notes")
+
+    group_command(desktop, "n", GROUP_ADD_CAPTION, "Work")
+    program.wait_file("Notes/Index.txt", b"Default\r\nWork\r\n", "the root index after +Group")
+    check(os.path.isdir(program.path("Notes", "Work")), "+Group made no folder")
+    desktop.wait_active(MAIN_CAPTION, "the main window after +Group")
+    # The new group is the active one: back to Default, whose top row is the newest note.
+    click_entry(desktop, popup_opens(desktop, ["ctrl+g"], "the Groups drop-down"), 0, 2)
+    time.sleep(0.5)
+    desktop.key("Home", "space")
+    click_entry(desktop, popup_opens(desktop, ["ctrl+m"], "Move to Group on Ctrl+M"), 1, 2)
+    program.wait_file("Notes/Work/Index.txt", b"1:moves\r\n", "the moved note's new group")
+    program.wait_file("Notes/Default/Index.txt", b"1:stays\r\n", "the group the note left")
+    program.wait_file("Notes/Work/1", BOM + b"body of moves", "the moved body")
+    check(not os.path.exists(program.path("Notes", "Default", "2")), "the body stayed behind")
+
+    click_entry(desktop, popup_opens(desktop, ["ctrl+g"], "the Groups drop-down"), 1, 2)
+    time.sleep(0.5)
+    desktop.key("Home", "space", "Delete")
+    desktop.wait_active(QUESTION_CAPTION, "the question on Delete")
+    desktop.key("alt+y")
+    program.wait_file("Notes/Work/Index.txt", b"", "the emptied group")
+    desktop.wait_active(MAIN_CAPTION, "the main window after the delete")
+    group_command(desktop, "r", GROUP_REMOVE_CAPTION, "Work")
+    desktop.wait_active(QUESTION_CAPTION, "the question before -Group")
+    desktop.key("alt+y")
+    program.wait_file("Notes/Index.txt", b"Default\r\n", "the root index after -Group")
+    wait_until("the group's folder to go", lambda: not os.path.exists(program.path("Notes", "Work")))
+    exit_by_menu(desktop, program, process)
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items()
