@@ -69,7 +69,7 @@ class WindowsProgram:
     def start_shown(self, working_folder):
         process = self.start(working_folder)
         wait_until("the main window", lambda: self.main_windows(), timeout=START_SECONDS)
-        self.desktop.wait_active(MAIN_CAPTION, "the main window to take the focus")
+        wait_ready(self.desktop, MAIN_CAPTION, "the main window to take the focus")
         return process
 
     def main_windows(self):
@@ -117,18 +117,24 @@ def group_command(desktop, access_key, caption, name):
     desktop.key("alt+f")
     time.sleep(0.3)
     desktop.key(access_key)
-    desktop.wait_active(caption, f"the box of {caption.strip('^$')}")
+    wait_ready(desktop, caption, f"the box of {caption.strip('^$')}")
     desktop.type(name)
     desktop.key("Return")
 
 
 def exit_by_menu(desktop, program, process):
-    desktop.key("alt+f")
-    time.sleep(0.3)
+    popup_opens(desktop, ["alt+f"], "the File menu")
     desktop.key("x")
     wait_until("the program to end after File > Exit", lambda: process.poll() is not None,
                timeout=20)
     check(process.returncode == 0, f"File > Exit ended with {process.returncode}")
+
+
+def wait_ready(desktop, caption, what):
+    """Waits for the window to be active and a moment more: under Wine a window takes keys a
+    little after it has the focus, later still on a loaded machine."""
+    desktop.wait_active(caption, what)
+    time.sleep(0.5)
 
 
 def type_note(desktop, body, title):
@@ -152,28 +158,28 @@ def case_notes_from_another_folder(desktop, program):
           f"{os.listdir(elsewhere)}")
 
     desktop.key("ctrl+n")
-    desktop.wait_active(EDITOR_CAPTION, "the editor on Ctrl+N")
+    wait_ready(desktop, EDITOR_CAPTION, "the editor on Ctrl+N")
     desktop.key("Return")
     type_note(desktop, "line two", "First note")
-    desktop.wait_active(MAIN_CAPTION, "the main window after the editor closed")
+    wait_ready(desktop, MAIN_CAPTION, "the main window after the editor closed")
     program.wait_file("Notes/Default/Index.txt", b"1:First note\r\n", "the group index")
     # The body typed "<Return>line two": a Tab typed by Shift+Tab would show here.
     program.wait_file("Notes/Default/1", BOM + b"\r\nline two", "the new note's body")
 
     desktop.key("Home", "space", "Return")
-    desktop.wait_active(EDITOR_CAPTION, "the editor on Enter")
+    wait_ready(desktop, EDITOR_CAPTION, "the editor on Enter")
     desktop.key("ctrl+Home")
     desktop.type("line one")
     desktop.key("ctrl+s")
     time.sleep(0.3)
     desktop.key("Escape")
-    desktop.wait_active(MAIN_CAPTION, "the main window after the edit")
+    wait_ready(desktop, MAIN_CAPTION, "the main window after the edit")
     program.wait_file("Notes/Default/1", BOM + b"line one\r\nline two", "the edited body")
 
     desktop.key("Home", "space", "Delete")
-    desktop.wait_active(QUESTION_CAPTION, "the question on Delete")
+    wait_ready(desktop, QUESTION_CAPTION, "the question on Delete")
     desktop.key("alt+y")
-    desktop.wait_active(MAIN_CAPTION, "the main window after the delete")
+    wait_ready(desktop, MAIN_CAPTION, "the main window after the delete")
     program.wait_file("Notes/Default/Index.txt", b"", "the group index after the delete")
     check(not os.path.exists(program.path("Notes", "Default", "1")), "the body is still there")
 
@@ -209,7 +215,7 @@ def case_draft_after_terminate(desktop, program):
     Yes and Ctrl+S store it byte for byte."""
     process = program.start_shown(os.path.join(desktop.root, "first"))
     desktop.key("ctrl+n")
-    desktop.wait_active(EDITOR_CAPTION, "the editor on Ctrl+N")
+    wait_ready(desktop, EDITOR_CAPTION, "the editor on Ctrl+N")
     desktop.type("kept after a kill")
     desktop.key("shift+Tab")
     desktop.type("Draft")
@@ -219,9 +225,9 @@ def case_draft_after_terminate(desktop, program):
           "the note was stored without Ctrl+S")
 
     process = program.start(os.path.join(desktop.root, "second"))
-    desktop.wait_active(QUESTION_CAPTION, "the offer of the draft at the next start")
+    wait_ready(desktop, QUESTION_CAPTION, "the offer of the draft at the next start")
     desktop.key("Return")
-    desktop.wait_active(EDITOR_CAPTION, "the editor with the restored text")
+    wait_ready(desktop, EDITOR_CAPTION, "the editor with the restored text")
     desktop.key("ctrl+s")
     time.sleep(0.3)
     desktop.key("Escape")
@@ -238,15 +244,15 @@ def case_move_and_groups(desktop, program):
     process = program.start_shown(os.path.join(desktop.root, "working folder"))
     for title in ["stays", "moves"]:
         desktop.key("ctrl+n")
-        desktop.wait_active(EDITOR_CAPTION, f"the editor for {title!r}")
+        wait_ready(desktop, EDITOR_CAPTION, f"the editor for {title!r}")
         type_note(desktop, f"body of {title}", title)
-        desktop.wait_active(MAIN_CAPTION, f"the main window after {title!r}")
+        wait_ready(desktop, MAIN_CAPTION, f"the main window after {title!r}")
     program.wait_file("Notes/Default/Index.txt", b"1:stays\r\n2:moves\r\n", "the two notes")
 
     group_command(desktop, "n", GROUP_ADD_CAPTION, "Work")
     program.wait_file("Notes/Index.txt", b"Default\r\nWork\r\n", "the root index after +Group")
     check(os.path.isdir(program.path("Notes", "Work")), "+Group made no folder")
-    desktop.wait_active(MAIN_CAPTION, "the main window after +Group")
+    wait_ready(desktop, MAIN_CAPTION, "the main window after +Group")
     # The new group is the active one: back to Default, whose top row is the newest note.
     click_entry(desktop, popup_opens(desktop, ["ctrl+g"], "the Groups drop-down"), 0, 2)
     time.sleep(0.5)
@@ -260,12 +266,12 @@ def case_move_and_groups(desktop, program):
     click_entry(desktop, popup_opens(desktop, ["ctrl+g"], "the Groups drop-down"), 1, 2)
     time.sleep(0.5)
     desktop.key("Home", "space", "Delete")
-    desktop.wait_active(QUESTION_CAPTION, "the question on Delete")
+    wait_ready(desktop, QUESTION_CAPTION, "the question on Delete")
     desktop.key("alt+y")
     program.wait_file("Notes/Work/Index.txt", b"", "the emptied group")
-    desktop.wait_active(MAIN_CAPTION, "the main window after the delete")
+    wait_ready(desktop, MAIN_CAPTION, "the main window after the delete")
     group_command(desktop, "r", GROUP_REMOVE_CAPTION, "Work")
-    desktop.wait_active(QUESTION_CAPTION, "the question before -Group")
+    wait_ready(desktop, QUESTION_CAPTION, "the question before -Group")
     desktop.key("alt+y")
     program.wait_file("Notes/Index.txt", b"Default\r\n", "the root index after -Group")
     wait_until("the group's folder to go", lambda: not os.path.exists(program.path("Notes", "Work")))
