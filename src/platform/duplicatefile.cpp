@@ -9,6 +9,8 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
+#include "platform/systempath.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
@@ -21,7 +23,7 @@ const QString kCannotWrite = QStringLiteral("Cannot write file");
 
 #ifdef Q_OS_WIN
 bool mayBeDeleted(const QString& path) {
-    HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), DELETE,
+    HANDLE handle = ::CreateFileW(systemPath(path).c_str(), DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -84,8 +86,7 @@ Duplicate duplicateFile(const QString& source, const QString& target) {
     // deleted: no name of it could be removed while it holds it, the link neither, should the
     // move of its note not go through.
     if (mayBeDeleted(source) &&
-        ::CreateHardLinkW(reinterpret_cast<const wchar_t*>(target.utf16()),
-                          reinterpret_cast<const wchar_t*>(source.utf16()), nullptr))
+        ::CreateHardLinkW(systemPath(target).c_str(), systemPath(source).c_str(), nullptr))
         return Duplicate::Linked;
     writeFileSyncedLater(target, readWholeFile(source, QStringLiteral("copy the file")));
     return Duplicate::Copied;

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #ifdef Q_OS_WIN
+#include "platform/systempath.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
@@ -86,7 +88,7 @@ FileStamp fileStamp(const QString& path) {
     // tells both, and which file it is. Reading attributes takes no part in sharing, so no other
     // program's handle stands in the way.
     HANDLE handle = ::CreateFileW(
-        reinterpret_cast<const wchar_t*>(path.utf16()), FILE_READ_ATTRIBUTES,
+        systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

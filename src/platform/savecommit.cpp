@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #ifdef Q_OS_WIN
+#include "platform/systempath.h"
 #include "platform/windowserror.h"
 
 #include <QRandomGenerator>
@@ -21,10 +22,6 @@ const QString kCannotWrite = QStringLiteral("Cannot write file");
 #ifdef Q_OS_WIN
 constexpr int kAttempts = 40;
 constexpr DWORD kPauseMilliseconds = 50;
-
-const wchar_t* wide(const QString& text) {
-    return reinterpret_cast<const wchar_t*>(text.utf16());
-}
 
 // The full path of the file open at handle, as the system names it.
 QString openedPath(HANDLE handle) {
@@ -53,7 +50,7 @@ QString linkBeside(QSaveFile& file, const QString& target) {
         for (int i = 0; i < 6; ++i)
             name += QLatin1Char(
                 kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        if (::CreateHardLinkW(wide(name), wide(written), nullptr))
+        if (::CreateHardLinkW(systemPath(name).c_str(), systemPath(written).c_str(), nullptr))
             return name;
         if (::GetLastError() != ERROR_ALREADY_EXISTS)
             return {};
@@ -72,14 +69,14 @@ void replaceHeld(const QString& written, const QString& path) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0)
             ::Sleep(kPauseMilliseconds);
-        if (::MoveFileExW(wide(written), wide(path),
+        if (::MoveFileExW(systemPath(written).c_str(), systemPath(path).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return;
         error = ::GetLastError();
         if (!isHeld(error))
             break;
     }
-    ::DeleteFileW(wide(written));
+    ::DeleteFileW(systemPath(written).c_str());
     fail(kCannotWrite, path, windowsReason(error));
 }
 #endif

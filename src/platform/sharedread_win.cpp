@@ -1,5 +1,6 @@
 #include "platform/sharedread.h"
 
+#include "platform/systempath.h"
 #include "platform/windowserror.h"
 
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 #include <windows.h>
 
 QString openSharedForReading(QFile& file, const QString& path) {
-    HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+    HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

@@ -1,4 +1,5 @@
 #include "platform/failure.h"
+#include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
 #include "platform/singleinstance.h"
@@ -43,6 +44,7 @@ private slots:
     void replaceWaitsForAShortHold();
     void replaceOfAHeldFileFailsNamingIt();
     void readFileCanBeRenamedAndDeleted();
+    void pathsBeyondTheOldLimit();
 };
 
 void TestWindowsPlatform::firstClaimMakesTheWindowOfTheClass() {
@@ -164,6 +166,21 @@ void TestWindowsPlatform::readFileCanBeRenamedAndDeleted() {
     });
     QVERIFY(renamed);
     QVERIFY(deleted);
+}
+
+// A store deep in folders: its paths pass Windows' old limit of 260 characters.
+void TestWindowsPlatform::pathsBeyondTheOldLimit() {
+    TestFolder folder;
+    const QString deep = folder.path(QStringList(6, QString(50, 'd')).join('/'));
+    QVERIFY(QDir().mkpath(deep));
+    const QString path = QDir::toNativeSeparators(deep + "/Index.txt");
+    QVERIFY(path.size() > 300);
+    writeFileSafely(path, QByteArray("1:deep\r\n"));
+    const FileStamp stamp = fileStamp(path);
+    QVERIFY(stamp.exists);
+    QCOMPARE(stamp.size, 8);
+    writeFileSafely(path, QByteArray("1:deeper\r\n"), stamp);
+    QCOMPARE(readWholeFile(path, "read"), QByteArray("1:deeper\r\n"));
 }
 
 QTEST_MAIN(TestWindowsPlatform)
