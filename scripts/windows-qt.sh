@@ -54,7 +54,7 @@ cd "$work/build"
 "$source_dir/configure" -prefix "$prefix" -xplatform win32-g++ -qt-host-path /usr \
   -release -shared -nomake examples -nomake tests \
   -no-opengl -no-dbus -no-icu -no-openssl -no-feature-sql -no-feature-printsupport \
-  -no-feature-xml -no-feature-concurrent -no-direct2d -no-feature-tabletevent -no-zstd \
+  -no-feature-tabletevent -no-zstd \
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz \
   -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
