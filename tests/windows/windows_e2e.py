@@ -56,10 +56,16 @@ class WindowsProgram:
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
 
-    def start(self, working_folder):
+    def on_drive(self, letter):
+        """The program's path through another drive letter that shows the stick, as Windows
+        gives a stick a new letter in another computer."""
+        os.symlink(self.stick, os.path.join(self.prefix, "dosdevices", letter.lower() + ":"))
+        return f"{letter}:\\{os.path.basename(self.folder)}\\Quillory.exe"
+
+    def start(self, working_folder, exe=None):
         os.makedirs(working_folder, exist_ok=True)
         log = open(os.path.join(self.desktop.root, f"quillory-{len(self.processes)}.log"), "wb")
-        process = subprocess.Popen(["wine", windows_path(self.exe)], cwd=working_folder,
+        process = subprocess.Popen(["wine", exe or windows_path(self.exe)], cwd=working_folder,
                                    env=self.environment(), stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT)
         log.close()
@@ -191,14 +197,16 @@ def case_notes_from_another_folder(desktop, program):
 
 
 def case_second_start_hands_over(desktop, program):
-    """A second start, from another working folder, hands over to the running one and ends with
-    0 at once: one main window, which comes back from minimized."""
+    """A second start, from another working folder or through another drive letter, hands over
+    to the running one and ends with 0 at once: one main window, which comes back from
+    minimized."""
     first = program.start_shown(os.path.join(desktop.root, "first"))
     window = program.main_windows()[0]
-    desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
-    wait_until("the main window to be minimized", lambda: not program.main_windows())
-    for folder in ["second", "third folder"]:
-        second = program.start(os.path.join(desktop.root, folder))
+    other_drive = program.on_drive("S")
+    for folder, exe in [("second", None), ("third folder", other_drive)]:
+        desktop.run(["xdotool", "windowminimize", str(window)], check_status=True)
+        wait_until("the main window to be minimized", lambda: not program.main_windows())
+        second = program.start(os.path.join(desktop.root, folder), exe)
         try:
             second.wait(20)
         except subprocess.TimeoutExpired:
