@@ -1,11 +1,12 @@
 #include "platform/singleinstance.h"
 
 #include "platform/prompts.h"
+#include "platform/windowserror.h"
 
 #include <QMetaObject>
 
 #include <cstdio>
-#include <system_error>
+
 // Without the dialog headers: they define names such as edt1 as numbers.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -21,7 +22,7 @@ const wchar_t* wide(const QString& text) {
 }
 
 QString lastError() {
-    return QString::fromStdString(std::system_category().message(int(::GetLastError())));
+    return windowsReason(::GetLastError());
 }
 
 bool startAlone(const QString& reason) {
