@@ -286,6 +286,35 @@ def case_move_and_groups(desktop, program):
     exit_by_menu(desktop, program, process)
 
 
+def case_outside_change_is_seen(desktop, program):
+    """A note another program adds to the group index shows in the list by itself: Delete on
+    the top row then deletes that note."""
+    process = program.start_shown(os.path.join(desktop.root, "working folder"))
+    desktop.key("ctrl+n")
+    wait_ready(desktop, EDITOR_CAPTION, "the editor on Ctrl+N")
+    type_note(desktop, "my body", "mine")
+    wait_ready(desktop, MAIN_CAPTION, "the main window after the editor")
+    program.wait_file("Notes/Default/Index.txt", b"1:mine\r\n", "the note typed")
+
+    with open(program.path("Notes", "Default", "2"), "wb") as body:
+        body.write(BOM + b"from a sync client")
+    index = program.path("Notes", "Default", "Index.txt")
+    with open(index + ".sync", "wb") as written:
+        written.write(b"1:mine\r\n2:from outside\r\n")
+    os.replace(index + ".sync", index)
+    # The folder watcher reloads the list within moments; the user looks before pressing.
+    time.sleep(3)
+    desktop.key("Home", "space", "Delete")
+    wait_ready(desktop, QUESTION_CAPTION, "the question on Delete")
+    desktop.key("alt+y")
+    program.wait_file("Notes/Default/Index.txt", b"1:mine\r\n", "the index after the delete")
+    check(not os.path.exists(program.path("Notes", "Default", "2")),
+          "the other program's note kept its body")
+    check(read_bytes(program.path("Notes", "Default", "1")) == BOM + b"my body",
+          "the typed note changed")
+    exit_by_menu(desktop, program, process)
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
