@@ -187,7 +187,8 @@ def case_notes_from_another_folder(desktop, program):
     desktop.key("alt+y")
     wait_ready(desktop, MAIN_CAPTION, "the main window after the delete")
     program.wait_file("Notes/Default/Index.txt", b"", "the group index after the delete")
-    check(not os.path.exists(program.path("Notes", "Default", "1")), "the body is still there")
+    wait_until("the deleted note's body to go",
+               lambda: not os.path.exists(program.path("Notes", "Default", "1")))
 
     exit_by_menu(desktop, program, process)
     settings = read_bytes(program.path("Quillory.ini")) or b""
@@ -269,7 +270,8 @@ def case_move_and_groups(desktop, program):
     program.wait_file("Notes/Work/Index.txt", b"1:moves\r\n", "the moved note's new group")
     program.wait_file("Notes/Default/Index.txt", b"1:stays\r\n", "the group the note left")
     program.wait_file("Notes/Work/1", BOM + b"body of moves", "the moved body")
-    check(not os.path.exists(program.path("Notes", "Default", "2")), "the body stayed behind")
+    wait_until("the moved body to leave its group",
+               lambda: not os.path.exists(program.path("Notes", "Default", "2")))
 
     click_entry(desktop, popup_opens(desktop, ["ctrl+g"], "the Groups drop-down"), 1, 2)
     time.sleep(0.5)
@@ -308,8 +310,8 @@ def case_outside_change_is_seen(desktop, program):
     wait_ready(desktop, QUESTION_CAPTION, "the question on Delete")
     desktop.key("alt+y")
     program.wait_file("Notes/Default/Index.txt", b"1:mine\r\n", "the index after the delete")
-    check(not os.path.exists(program.path("Notes", "Default", "2")),
-          "the other program's note kept its body")
+    wait_until("the other program's note's body to go",
+               lambda: not os.path.exists(program.path("Notes", "Default", "2")))
     check(read_bytes(program.path("Notes", "Default", "1")) == BOM + b"my body",
           "the typed note changed")
     exit_by_menu(desktop, program, process)
