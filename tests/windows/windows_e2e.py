@@ -317,6 +317,23 @@ def case_outside_change_is_seen(desktop, program):
     exit_by_menu(desktop, program, process)
 
 
+def case_simultaneous_starts_leave_one(desktop, program):
+    """Three starts at the same moment, each from a folder of its own: one runs with its
+    window, the others hand over to it and end with 0."""
+    starts = [program.start(os.path.join(desktop.root, f"folder {i}")) for i in range(3)]
+    wait_until("a main window", lambda: program.main_windows(), timeout=START_SECONDS)
+    wait_until("two of the starts to end", lambda: sum(p.poll() is not None for p in starts) == 2,
+               timeout=30)
+    time.sleep(2)
+    ended = [p for p in starts if p.poll() is not None]
+    check(len(ended) == 2 and all(p.returncode == 0 for p in ended),
+          f"the starts ended with {[p.returncode for p in starts]}")
+    check(len(program.main_windows()) == 1, f"{len(program.main_windows())} main windows")
+    running = next(p for p in starts if p.poll() is None)
+    wait_ready(desktop, MAIN_CAPTION, "the one main window")
+    exit_by_menu(desktop, program, running)
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
