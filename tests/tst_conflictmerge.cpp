@@ -352,7 +352,8 @@ void TestConflictMerge::copiesThatCannotBeMerged() {
     QCOMPARE(filesOf(folder), before);
     QStringList named;
     for (const Unmerged& copy : report.unmerged)
-        named << QDir::fromNativeSeparators(copy.path).mid(folder.dir.path().size() + 1) + " " + copy.reason;
+        named << QDir::fromNativeSeparators(copy.path).mid(folder.dir.path().size() + 1) + " " +
+                     copy.reason;
     QStringList expected{aFolder + " it is a folder",
                          notAnIndex + " line 2 does not begin with a note id",
                          unlisted + " no note of the group has the id 9"};
