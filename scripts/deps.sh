@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only those that are missing.
+# `deps.sh windows` installs those of the Windows build instead (scripts/windows.sh).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,16 @@ packages=(
   desktop-file-utils appstream libglib2.0-bin
   syncthing
 )
+if [[ "${1:-}" == windows ]]; then
+  # The MinGW-w64 compilers with POSIX threads (Qt needs std::thread), Wine to run the tests,
+  # and what building Qt from Debian's source package takes.
+  packages=(
+    build-essential cmake ninja-build dpkg-dev perl python3 xz-utils zip
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    wine wine64 fonts-dejavu-core xvfb xdotool x11-utils openbox
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

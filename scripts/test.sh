@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds and runs every test. Then the unit and fuzz tests run
 # again on a build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), so that
-# a memory fault or undefined behaviour fails the run. Arguments go to both ctest runs.
+# a memory fault or undefined behaviour fails the run. Last, the Windows build (scripts/windows.sh,
+# build-windows/) runs its tests under Wine: the unit and fuzz tests, and the release archive's
+# program on a private display. Arguments go to every ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -9,5 +11,8 @@ bash scripts/build.sh
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
-cd build-asan
-ctest --output-on-failure -L "unit|fuzz" "$@"
+(cd build-asan && ctest --output-on-failure -L "unit|fuzz" "$@")
+
+bash scripts/windows.sh
+cd build-windows
+ctest --output-on-failure -L windows "$@"

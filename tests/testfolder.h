@@ -26,8 +26,10 @@ public:
             WasMaximized = false;
     }
 
-    // A native path below the program folder.
-    QString path(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+    // A native path below the program folder, in the form messages name it.
+    QString path(const QString& relative) const {
+        return QDir::toNativeSeparators(dir.path() + QLatin1Char('/') + relative);
+    }
 
     // Writes a file below the program folder, creating its folders.
     void write(const QString& relative, const QByteArray& bytes) const {

@@ -451,7 +451,8 @@ void TestConflictMerge::copiesThatCannotBeMerged() {
     QCOMPARE(filesOf(folder), before);
     QStringList named;
     for (const Unmerged& copy : report.unmerged)
-        named << copy.path.mid(folder.dir.path().size() + 1) + " " + copy.reason;
+        named << QDir::fromNativeSeparators(copy.path).mid(folder.dir.path().size() + 1) + " " +
+                     copy.reason;
     QStringList expected{aFolder + " it is a folder", notAnIndex + " its line 2 is not a note"};
     named.sort();
     expected.sort();
@@ -574,6 +575,9 @@ void TestConflictMerge::rootCopies_data() {
                  {"Notes/.stfolder", "<folder>"},
                  {"Notes/Empty/Index.txt", "1:no body\r\n"}}
         << QStringList{"Work"} << QStringList();
+#ifndef Q_OS_WIN
+    // Two folders whose names differ in letter case alone, as a case-sensitive file system holds
+    // them; on NTFS they are one folder.
     QTest::newRow("two names of one folder in the root index")
         << Files{{"Notes/Index.txt", "Default\r\nWork\r\nwork\r\n"},
                  {"Notes/Default", "<folder>"},
@@ -601,6 +605,7 @@ void TestConflictMerge::rootCopies_data() {
                  {"Notes/work/1", body("b")},
                  {"Notes/work/2", body("a")}}
         << QStringList() << QStringList{"\"Work\" into \"work\""};
+#endif
 }
 
 void TestConflictMerge::rootCopies() {

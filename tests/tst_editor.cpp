@@ -162,6 +162,8 @@ private slots:
     void focusedButtonsTakeEnter();
     void bodyKeysRunMenuCommands_data();
     void bodyKeysRunMenuCommands();
+    void shiftTabGoesToTheTitle_data();
+    void shiftTabGoesToTheTitle();
     void everyPasteAndDropTakesPlainText_data();
     void everyPasteAndDropTakesPlainText();
 };
@@ -781,6 +783,30 @@ void TestEditor::bodyKeysRunMenuCommands() {
                   QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
                   QCOMPARE(body->toPlainText(), after);
                   QCOMPARE(ran.mid(ran.size() - 2), QStringList({"Undo", "Redo"}));
+                  editor.done(0);
+              });
+}
+
+// Shift+Tab in the body goes back to the title and types nothing, as the key arrives on X11 (no
+// text) and from Windows' key mapper (the text "\t").
+void TestEditor::shiftTabGoesToTheTitle_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no text") << QString();
+    QTest::newRow("a tab") << QString("\t");
+}
+
+void TestEditor::shiftTabGoesToTheTitle() {
+    QFETCH(QString, text);
+    TestFolder folder;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.RichEdit1->setPlainText("body");
+                  QVERIFY(focus(editor.RichEdit1));
+                  QKeyEvent press(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, text);
+                  QApplication::sendEvent(editor.RichEdit1, &press);
+                  QCOMPARE(editor.RichEdit1->toPlainText(), QString("body"));
+                  QTRY_COMPARE(QApplication::focusWidget(), editor.edt1);
                   editor.done(0);
               });
 }

@@ -361,6 +361,9 @@ void TestMainWindow::groupThatCannotGoStays() {
 }
 
 void TestMainWindow::removeGroupOfTwoNamesRefused() {
+#ifdef Q_OS_WIN
+    QSKIP("two folders whose names differ in letter case alone: on NTFS they are one");
+#endif
     TestFolder folder;
     writeGroups(folder, {"Default", "Work", "work"});
     folder.write("Notes/Work/Index.txt", "1:upper\r\n");

@@ -6,14 +6,32 @@
 
 #include <QFile>
 
-#ifndef Q_OS_WIN
 #include <cerrno>
+
+#ifdef Q_OS_WIN
+#include "platform/systempath.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace {
 const QString kCannotWrite = QStringLiteral("Cannot write file");
+
+#ifdef Q_OS_WIN
+bool mayBeDeleted(const QString& path) {
+    HANDLE handle = ::CreateFileW(systemPath(path).c_str(), DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(handle);
+    return true;
+}
+#endif
 
 #ifndef Q_OS_WIN
 // Writes bytes to a new file at path, or one cut to nothing, without following a link there.
@@ -61,7 +79,15 @@ QString partialCopyPath(const QString& target) {
 
 Duplicate duplicateFile(const QString& source, const QString& target) {
 #ifdef Q_OS_WIN
-    // Windows syncs each file as it is written.
+    if (!isPlainFile(QStringLiteral("Cannot open file"), source))
+        fail(QStringLiteral("Cannot open file"), source, systemReason(ENOENT));
+    // No link on FAT and exFAT sticks, nor over an existing target: the bytes are copied,
+    // synced as each file is written. Nor to a file another program holds without letting it be
+    // deleted: no name of it could be removed while it holds it, the link neither, should the
+    // move of its note not go through.
+    if (mayBeDeleted(source) &&
+        ::CreateHardLinkW(systemPath(target).c_str(), systemPath(source).c_str(), nullptr))
+        return Duplicate::Linked;
     writeFileSyncedLater(target, readWholeFile(source, QStringLiteral("copy the file")));
     return Duplicate::Copied;
 #else

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstring>
 
 #ifdef Q_OS_WIN
-#include <QDateTime>
+#include "platform/systempath.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <QFile>
 #include <sys/stat.h>
@@ -83,16 +87,56 @@ bool FileStamp::operator==(const FileStamp& other) const {
            changed == other.changed && device == other.device && fileNumber == other.fileNumber;
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// A file time (100 ns since 1601) in nanoseconds since 1970, as the clock counts.
+qint64 nanoseconds(const LARGE_INTEGER& time) {
+    constexpr qint64 k1601To1970 = 116444736000000000;
+    return (time.QuadPart - k1601To1970) * 100;
+}
+} // namespace
+#endif
+
 FileStamp fileStamp(const QString& path) {
     FileStamp stamp;
 #ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Qt gives the modification time for the change time on Windows; the file's own handle
+    // tells both, and which file it is. Reading attributes takes no part in sharing, so no other
+    // program's handle stands in the way.
+    HANDLE handle = ::CreateFileW(
+        systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        stamp.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return stamp;
+    }
+    // Which file it is from its id where the file system has one, not from
+    // GetFileInformationByHandle, which also reads the volume's label.
+    FILE_BASIC_INFO times = {};
+    FILE_STANDARD_INFO sizes = {};
+    FILE_ID_INFO id = {};
+    const bool known =
+        ::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) &&
+        ::GetFileInformationByHandleEx(handle, FileStandardInfo, &sizes, sizeof sizes);
+    const bool identified = ::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id);
+    ::CloseHandle(handle);
     stamp.exists = true;
-    stamp.size = info.size();
-    stamp.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+    if (!known)
+        return stamp;
+    stamp.size = sizes.EndOfFile.QuadPart;
+    stamp.modified = nanoseconds(times.LastWriteTime);
+    stamp.changed = nanoseconds(times.ChangeTime);
+    if (identified) {
+        quint64 low = 0;
+        quint64 high = 0;
+        std::memcpy(&low, id.FileId.Identifier, sizeof low);
+        std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+        stamp.device = id.VolumeSerialNumber;
+        // NTFS ids fit in 64 bits; a longer one (ReFS) still tells files apart folded.
+        stamp.fileNumber = low ^ high;
+    }
 #else
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0)

@@ -3,6 +3,7 @@
 #ifdef Q_OS_WIN
 #include "platform/failure.h"
 #include "platform/plainfile.h"
+#include "platform/sharedread.h"
 #else
 #include <QFile>
 
@@ -27,8 +28,7 @@ bool FolderReader::open(const QString& name) {
     } catch (const Failure&) {
         return false;
     }
-    m_file.setFileName(path);
-    return m_file.open(QIODevice::ReadOnly);
+    return openSharedForReading(m_file, path).isEmpty();
 }
 
 qsizetype FolderReader::read(char* data, qsizetype size) {

@@ -1,6 +1,7 @@
 #include "platform/replacefile.h"
 
 #include "platform/failure.h"
+#include "platform/savecommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -264,8 +265,7 @@ void replaceUnlessChanged(QSaveFile& file, const QString& path, const FileStamp&
     // Nothing to set aside, or no name to rename: one more look right before the rename.
     refuseIfMoved();
 #endif
-    if (!file.commit())
-        fail(kCannotWrite, path, file.errorString());
+    commitSaveFile(file, path);
 }
 
 QString settledPath(const QString& path) {

@@ -5,6 +5,7 @@
 #include "platform/plainfile.h"
 #include "platform/replacedfile.h"
 #include "platform/replacefile.h"
+#include "platform/savecommit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
+#include "platform/sharedread.h"
+
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -76,9 +79,9 @@ QByteArray readBytes(const QString& path, FileStamp* stamp) {
     if (!isPlainFile(cannotOpen, path))
         fail(cannotOpen, path, systemReason(ENOENT));
 #ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(cannotOpen, path, file.errorString());
+    QFile file;
+    if (const QString reason = openSharedForReading(file, path); !reason.isEmpty())
+        fail(cannotOpen, path, reason);
     stampOpened(stamp, path, -1);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -119,9 +122,9 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
     if (!isPlainFile(kCannotOpen, path))
         fail(kCannotOpen, path, systemReason(ENOENT));
 #ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(kCannotOpen, path, file.errorString());
+    QFile file;
+    if (const QString reason = openSharedForReading(file, path); !reason.isEmpty())
+        fail(kCannotOpen, path, reason);
     stampOpened(stamp, path, -1);
     for (;;) {
         const QByteArray piece = file.read(pieceSize);
@@ -194,8 +197,8 @@ void writeFile(const QString& path, const std::function<void(const PutBytes& put
 #endif
     if (expected)
         replaceUnlessChanged(file, path, *expected);
-    else if (!file.commit())
-        fail(kCannotWrite, path, file.errorString());
+    else
+        commitSaveFile(file, path);
     if (sync)
         syncFolderOf(path);
     if (kept.stamp) {

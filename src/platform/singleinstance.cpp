@@ -12,12 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 const QByteArray kActivate = "activate\n";
@@ -27,12 +25,8 @@ constexpr int kHandOverMilliseconds = 5000;
 // Why the folder of the channel could be reached by another user, or nothing when it is
 // private. Qt falls back to /tmp/runtime-<user> without XDG_RUNTIME_DIR, which anyone could
 // have made first: a channel there could hand every start over to someone else's listener, or
-// wait for someone else's lock. A Windows channel is a pipe name, not a path.
+// wait for someone else's lock.
 QString unsafeFolder(const QString& channel) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(channel);
-    return {};
-#else
     const QString folder = QFileInfo(channel).absolutePath();
     struct stat info = {};
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
@@ -49,7 +43,6 @@ QString unsafeFolder(const QString& channel) {
             .arg(folder)
             .arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'));
     return {};
-#endif
 }
 
 // This start runs as an instance of its own; the line says why, since a second window of the
@@ -68,16 +61,12 @@ int remaining(const QDeadlineTimer& deadline) {
 } // namespace
 
 QString defaultInstanceChannel(const QString& windowClassName) {
-#ifdef Q_OS_WIN
-    return windowClassName + QLatin1Char('-') + qEnvironmentVariable("USERNAME");
-#else
     // Empty when Qt found no runtime folder it would trust (it warns why).
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         return {};
     return runtime + QLatin1Char('/') + windowClassName + QLatin1Char('-') +
            QString::number(::getuid());
-#endif
 }
 
 SingleInstance::SingleInstance(const QString& channelName, QObject* parent)

@@ -10,6 +10,7 @@
 #include "store/indexfiles.h"
 #include "store/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -119,7 +120,8 @@ void RootMerge::addNamesOfCopies(const QStringList& copies) {
         const std::optional<ConflictCopy> copy = parseConflictCopy(name);
         if (!copy || !isCopyOf(*copy, rootIndex.fileName()) || name.contains(QLatin1Char('\\')))
             continue;
-        const QString path = rootIndex.absolutePath() + QLatin1Char('/') + name;
+        const QString path =
+            QDir::toNativeSeparators(rootIndex.absolutePath() + QLatin1Char('/') + name);
         QString reason;
         if (!isCopyFile(path, &reason)) {
             if (!reason.isEmpty())
@@ -253,7 +255,9 @@ void mergePart(MergeReport& report, const QString& folder, const QString& group,
         report.lookAgain = true;
     } catch (const Failure& failure) {
         for (const QString& name : names)
-            report.unmerged.append({folder + QLatin1Char('/') + name, group, failure.text()});
+            report.unmerged.append(
+                {QDir::toNativeSeparators(folder + QLatin1Char('/') + name), group,
+                 failure.text()});
         if (names.isEmpty())
             report.unmerged.append({folder, group, failure.text()});
     }

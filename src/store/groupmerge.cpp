@@ -12,6 +12,7 @@
 #include "store/noteids.h"
 #include "store/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -127,7 +128,7 @@ private:
 };
 
 QString GroupMerge::copyPath(const QString& name) const {
-    return nativePath(groupFolderPath(group)) + QLatin1Char('/') + name;
+    return QDir::toNativeSeparators(nativePath(groupFolderPath(group)) + QLatin1Char('/') + name);
 }
 
 void GroupMerge::leave(const QString& path, const QString& reason) {

@@ -1,6 +1,18 @@
 #include "ui/editor/bodyedit.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
+
+void BodyEdit::keyPressEvent(QKeyEvent* event) {
+    // Windows' key mapper gives Shift+Tab the text "\t", which the text control would type
+    // before the focus could move; X11 gives none.
+    if (event->key() == Qt::Key_Backtab &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QWidget::focusNextPrevChild(false);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
 
 bool BodyEdit::canInsertFromMimeData(const QMimeData* source) const {
     return source && source->hasText();

@@ -89,7 +89,7 @@ void TForm2::buildLayout() {
     edt1->installEventFilter(this);
     lbl1->setBuddy(edt1);
     btn2 = new QPushButton(pnl1);
-    btn2->setIcon(QIcon(QStringLiteral(":/icons/find.svg")));
+    btn2->setIcon(namedIcon(QStringLiteral("find")));
     btn2->setFixedSize(26, 26);
     btn2->setFlat(true);
     btn2->setFocusPolicy(Qt::NoFocus);
@@ -116,7 +116,7 @@ void TForm2::buildLayout() {
     auto* buttonRow = new QHBoxLayout(pnl2);
     buttonRow->setContentsMargins(12, 7, 12, 6);
     btn1 = new QPushButton(QStringLiteral("Save"), pnl2);
-    btn1->setIcon(QIcon(QStringLiteral(":/icons/save.svg")));
+    btn1->setIcon(namedIcon(QStringLiteral("save")));
     btn1->setFixedSize(74, 27);
     btn1->setFont(editorFont(9));
     btn1->setFlat(true);

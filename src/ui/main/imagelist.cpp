@@ -11,20 +11,26 @@ static void registerResources() {
     Q_UNUSED(registered);
 }
 
+QIcon namedIcon(const QString& name) {
+    registerResources();
+#ifdef QUILLORY_RENDERED_ICONS
+    return QIcon(QStringLiteral(":/icons/%1.ico").arg(name));
+#else
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+#endif
+}
+
 QIcon il1Image(int index) {
     static const QHash<int, QString> files{
         {1, "add"},    {2, "view"},   {3, "delete"}, {4, "groups"}, {5, "groupadd"},
         {6, "groupremove"}, {7, "search"}, {8, "clear"}, {10, "quit"}};
-    registerResources();
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(files.value(index)));
+    return namedIcon(files.value(index));
 }
 
 QIcon textSearchImage() {
-    registerResources();
-    return QIcon(QStringLiteral(":/icons/searchtext.svg"));
+    return namedIcon(QStringLiteral("searchtext"));
 }
 
 QIcon programIcon() {
-    registerResources();
-    return QIcon(QStringLiteral(":/icons/quillory.svg"));
+    return namedIcon(QStringLiteral("quillory"));
 }
