@@ -5,12 +5,21 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     std::optional<HeldLock> lock = HeldLock::tryAt(QString::fromLocal8Bit(argv[1]));
     if (!lock || !lock->isHeld())
         return 1;
+#ifdef Q_OS_WIN
+    // The tests read "held\n" on every system: no CR before the line's end.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::puts("held");
     std::fflush(stdout);
     while (std::getchar() != EOF) {

@@ -46,10 +46,14 @@ bool lockFarByte(HANDLE handle) {
 HeldLock HeldLock::onHandle(int handle) {
     HeldLock lock;
     const auto opened = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
-    HANDLE own = nullptr;
-    if (opened == INVALID_HANDLE_VALUE ||
-        !DuplicateHandle(GetCurrentProcess(), opened, GetCurrentProcess(), &own, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
+    if (opened == INVALID_HANDLE_VALUE)
+        return lock;
+    // A handle of its own that lets others delete and rename the file: the writer's handle does
+    // not, and the lock outlives it, so a duplicate of it would keep the file from being put in
+    // place by its rename.
+    const HANDLE own = ReOpenFile(opened, GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (own == INVALID_HANDLE_VALUE)
         return lock;
     lock.m_handle = own;
     if (!lockFarByte(own))

@@ -3,15 +3,23 @@
 #include "platform/failure.h"
 #include "platform/savecommit.h"
 
-#include <QFile>
-#include <QSaveFile>
-
-#ifdef Q_OS_LINUX
-#include "platform/contentdigest.h"
 #include "platform/heldlock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#ifdef Q_OS_WIN
+#include "platform/systempath.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+#ifdef Q_OS_LINUX
+#include "platform/contentdigest.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -27,10 +35,11 @@
 namespace {
 const QString kCannotWrite = QStringLiteral("Cannot write file");
 
-#ifdef Q_OS_LINUX
 // What a file is set aside as while it is replaced on a file system that cannot exchange two
 // files: "Index.txt.aside-kX0f3a" (never read as notes, nor as a sync engine's copy).
 const QByteArray kAsideInfix = ".aside-";
+
+#ifdef Q_OS_LINUX
 
 QByteArray randomLetters() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -240,6 +249,22 @@ bool replacedThroughAside(QSaveFile& file, const QString& path, const FileStamp&
     return true;
 }
 #endif
+
+// Puts a file set aside back at path unless something stands there now. True when path holds
+// a file afterwards.
+bool putAsideBack(const QString& aside, const QString& path) {
+#ifdef Q_OS_WIN
+    return ::MoveFileExW(systemPath(aside).c_str(), systemPath(path).c_str(),
+                         MOVEFILE_WRITE_THROUGH) ||
+           ::GetLastError() == ERROR_ALREADY_EXISTS;
+#elif defined(Q_OS_LINUX)
+    const int error = renameUnlessTaken(QFile::encodeName(aside), QFile::encodeName(path),
+                                        !ignoresRenameFlags(fileStamp(aside).device));
+    return error == 0 || error == EEXIST;
+#else
+    return QFile::rename(aside, path) || QFile::exists(path);
+#endif
+}
 } // namespace
 
 void refuseIfChanged(const QString& path, const FileStamp& expected) {
@@ -269,7 +294,6 @@ void replaceUnlessChanged(QSaveFile& file, const QString& path, const FileStamp&
 }
 
 QString settledPath(const QString& path) {
-#ifdef Q_OS_LINUX
     if (fileStamp(path).exists)
         return path;
     const QFileInfo info(path);
@@ -279,17 +303,14 @@ QString settledPath(const QString& path) {
             .entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System,
                            QDir::Time);
     for (const QFileInfo& aside : asides) {
-        const QString asidePath = aside.absoluteFilePath();
+        const QString asidePath = QDir::toNativeSeparators(aside.absoluteFilePath());
         const std::optional<HeldLock> lock = HeldLock::tryAt(asidePath);
         if (!lock)
             return asidePath;
-        // Cut short between its two renames: the file goes back, as though the replacement
-        // had never begun.
-        const int error = renameUnlessTaken(QFile::encodeName(asidePath), QFile::encodeName(path),
-                                            !ignoresRenameFlags(fileStamp(asidePath).device));
-        if (error == 0 || error == EEXIST)
+        // Cut short between its two renames (here, or by a program on another system that
+        // shares the folder): the file goes back, as though the replacement had never begun.
+        if (putAsideBack(asidePath, path))
             return path;
     }
-#endif
     return path;
 }

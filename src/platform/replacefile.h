@@ -31,5 +31,6 @@ void replaceUnlessChanged(QSaveFile& file, const QString& path, const FileStamp&
 // The file to read for path. Where nothing stands at path, a replacement may have set the file
 // aside (see replaceUnlessChanged): one that runs now, which holds that file locked, gives the
 // file set aside to read in its place; one cut short (a kill, a power cut between its two
-// renames) has it put back at path, as though it had never begun.
+// renames) has it put back at path, as though it had never begun. Windows reads and settles
+// such files too, as a program on another system that shares the folder leaves them.
 QString settledPath(const QString& path);

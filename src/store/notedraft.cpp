@@ -178,7 +178,8 @@ bool NoteDraft::operator==(const NoteDraft& other) const {
 }
 
 QString noteDraftPath() {
-    return QFileInfo(settingsFilePath()).dir().filePath(QStringLiteral("Quillory.draft"));
+    return QDir::toNativeSeparators(
+        QFileInfo(settingsFilePath()).dir().filePath(QStringLiteral("Quillory.draft")));
 }
 
 QByteArray textDigest(const QString& text) {
@@ -234,7 +235,7 @@ QString setDraftAside(const QString& path) {
     for (int number = 1;; ++number) {
         const QString name = number == 1 ? QStringLiteral("Quillory.damaged.draft")
                                          : QStringLiteral("Quillory.damaged %1.draft").arg(number);
-        const QString aside = draft.dir().filePath(name);
+        const QString aside = QDir::toNativeSeparators(draft.dir().filePath(name));
         const QFileInfo taken(aside);
         if (taken.exists() || taken.isSymLink())
             continue;
