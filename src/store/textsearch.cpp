@@ -1,18 +1,29 @@
 #include "store/textsearch.h"
 
-#include "platform/folderreader.h"
-#include "platform/utf8needle.h"
-#include "store/bodymatch.h"
+#include "store/bodytexts.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 
 namespace {
 // How often the worker hands over what it found: often enough for rows to appear as they are
 // found, seldom enough that taking them costs nothing.
 constexpr qint64 kHandOverMs = 10;
+// How many notes are looked at between two looks at the clock.
+constexpr qsizetype kNotesPerLook = 256;
+
+// A file of the cache folder per group folder, named for the folder's path.
+QString cacheFileOf(const QString& cacheFolder, const QString& folder) {
+    if (cacheFolder.isEmpty() || folder.isEmpty())
+        return {};
+    const QByteArray name =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return QDir(cacheFolder).filePath(QString::fromLatin1(name));
+}
 } // namespace
 
-TextSearch::TextSearch() = default;
+TextSearch::TextSearch(const QString& cacheFolder) : m_cacheFolder(cacheFolder) {}
 
 TextSearch::~TextSearch() {
     {
@@ -48,57 +59,118 @@ void TextSearch::stop() {
     m_running = false;
 }
 
+void TextSearch::prepare(const QString& folder, const NArray& notes) {
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_prepared = Group{folder, notes};
+    }
+    m_preparing = true;
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { work(); });
+    m_wake.notify_one();
+}
+
 TextSearch::Found TextSearch::take() {
     Found found;
     {
         const std::lock_guard<std::mutex> lock(m_lock);
         std::swap(found, m_found);
+        m_found.looked = found.looked;
+        m_found.total = found.total;
+        m_found.tooLarge = found.tooLarge;
     }
     if (found.finished)
         m_running = false;
     return found;
 }
 
+bool TextSearch::hasWorkBetweenSearches() const {
+    return m_texts && m_texts->hasWork();
+}
+
+void TextSearch::useGroup(const QString& folder, const NArray& notes) {
+    if (!m_texts || m_texts->folder() != folder)
+        m_texts = std::make_unique<BodyTexts>(folder, cacheFileOf(m_cacheFolder, folder));
+    m_notes = notes;
+}
+
+// Between searches the worker makes the group ready, in slices that end as soon as a search
+// starts or the worker is to end.
 void TextSearch::work() {
     for (;;) {
         std::optional<Job> job;
+        std::optional<Group> prepared;
+        quint64 search;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [this] { return m_quit || m_next; });
+            m_preparing = m_prepared.has_value() || hasWorkBetweenSearches();
+            m_wake.wait(lock, [this] {
+                return m_quit || m_next || m_prepared || hasWorkBetweenSearches();
+            });
             if (m_quit)
                 return;
             std::swap(job, m_next);
+            if (!job)
+                std::swap(prepared, m_prepared);
+            search = m_search.load();
         }
-        scan(*job);
+        if (job) {
+            useGroup(job->folder, job->notes);
+            scan(*job);
+        } else if (prepared) {
+            useGroup(prepared->folder, prepared->notes);
+        } else {
+            m_texts->work(m_notes, [this, search] { return m_search.load() != search; });
+        }
     }
 }
 
 void TextSearch::scan(const Job& job) {
-    const Utf8Needle needle(job.upperNeedle);
-    FolderReader folder(job.folder);
-    QByteArray window;
+    m_texts->catchUp();
+    const BodyNeedle needle(job.upperNeedle);
+    const auto stopped = [this, &job] {
+        return m_search.load(std::memory_order_relaxed) != job.search;
+    };
     QList<int> found;
+    Found progress;
+    progress.total = job.notes.size();
     QElapsedTimer sinceHandedOver;
     sinceHandedOver.start();
     for (qsizetype position = job.notes.size() - 1; position >= 0; --position) {
-        if (m_search.load(std::memory_order_relaxed) != job.search)
+        if (stopped())
             return;
-        if (needle.isInTitle(job.notes.title(position)) ||
-            bodyHolds(folder, job.notes.id(position), needle, window))
+        if (needle.isInTitle(job.notes.title(position))) {
             found.append(int(position));
-        if (!found.isEmpty() && sinceHandedOver.elapsed() >= kHandOverMs) {
-            add(job.search, found, false);
+        } else {
+            switch (m_texts->holds(job.notes.id(position), needle, stopped)) {
+            case BodyTexts::Holds::Yes:
+                found.append(int(position));
+                break;
+            case BodyTexts::Holds::TooLarge:
+                ++progress.tooLarge;
+                break;
+            case BodyTexts::Holds::No:
+                break;
+            }
+        }
+        ++progress.looked;
+        if (progress.looked % kNotesPerLook == 0 && sinceHandedOver.elapsed() >= kHandOverMs) {
+            add(job.search, found, progress);
             sinceHandedOver.restart();
         }
     }
-    add(job.search, found, true);
+    progress.finished = true;
+    add(job.search, found, progress);
 }
 
-void TextSearch::add(quint64 search, QList<int>& positions, bool finished) {
+void TextSearch::add(quint64 search, QList<int>& positions, const Found& progress) {
     const std::lock_guard<std::mutex> lock(m_lock);
     if (m_search.load() == search) {
         m_found.positions.append(positions);
-        m_found.finished = finished;
+        m_found.finished = progress.finished;
+        m_found.looked = progress.looked;
+        m_found.total = progress.total;
+        m_found.tooLarge = progress.tooLarge;
     }
     positions.clear();
 }

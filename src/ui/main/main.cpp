@@ -164,7 +164,16 @@ void TQuilloryMF::buildLayout() {
     pnl3->setFont(pixelFont(QStringLiteral("Segoe UI"), 12));
     pnl3->setTextFormat(Qt::PlainText);
     pnl3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    column->addWidget(pnl3);
+    searchStatus = new QLabel(client);
+    searchStatus->setFixedHeight(25);
+    searchStatus->setFont(pnl3->font());
+    searchStatus->setTextFormat(Qt::PlainText);
+    searchStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(0, 0, 6, 0);
+    statusRow->addWidget(pnl3, 1);
+    statusRow->addWidget(searchStatus);
+    column->addLayout(statusRow);
 
     pm1 = new QMenu(this);
 
@@ -283,7 +292,10 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         // look never delays it.
         if (watched == lv1->viewport() && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, this, [this] { conflictSearch->look(Groups); });
+            QTimer::singleShot(0, this, [this] {
+                conflictSearch->look(Groups);
+                btn12TextMode->listShown();
+            });
         }
         break;
     case QEvent::MouseButtonPress:

@@ -11,6 +11,7 @@
 #include "ui/main/accesskeys.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/longwork.h"
+#include "ui/main/textsearchmode.h"
 #include "ui/preferences/setting.h"
 
 #include <QItemSelectionModel>
@@ -34,6 +35,8 @@ void TQuilloryMF::buildMainMenu() {
     QAction* Viewnote1 = addEntry(file, QStringLiteral("View note"));
     Viewnote1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     QAction* Deletenote1 = addEntry(file, QStringLiteral("Delete note"), QKeySequence::Delete);
+    file->addSeparator();
+    file->addAction(btn12TextMode->entry());
     file->addSeparator();
     QAction* Addanewgroup1 = addEntry(file, QStringLiteral("Add new group"));
     QAction* Removegroup1 = addEntry(file, QStringLiteral("Remove group"));
