@@ -164,13 +164,21 @@ void TextSearch::scan(const Job& job) {
 }
 
 void TextSearch::add(quint64 search, QList<int>& positions, const Found& progress) {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    if (m_search.load() == search) {
-        m_found.positions.append(positions);
-        m_found.finished = progress.finished;
-        m_found.looked = progress.looked;
-        m_found.total = progress.total;
-        m_found.tooLarge = progress.tooLarge;
+    bool news = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (m_search.load() == search) {
+            // Once told, the starting thread takes all that comes until it does.
+            news = m_found.positions.isEmpty() && !m_found.finished &&
+                   (!positions.isEmpty() || progress.finished);
+            m_found.positions.append(positions);
+            m_found.finished = progress.finished;
+            m_found.looked = progress.looked;
+            m_found.total = progress.total;
+            m_found.tooLarge = progress.tooLarge;
+        }
+        positions.clear();
     }
-    positions.clear();
+    if (news && m_onFound)
+        m_onFound();
 }

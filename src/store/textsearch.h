@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     };
     // What the search has found since it was last asked, and how far it is.
     Found take();
+    // Called on the worker when the search has found more, or is over, and what it found
+    // before has been taken: the starting thread may take it now. Set before any start.
+    void setOnFound(std::function<void()> onFound) { m_onFound = std::move(onFound); }
     // A search has started and has neither been stopped nor handed out its last find.
     bool isRunning() const { return m_running; }
     // The worker is making ready what the next search reads.
@@ -79,6 +83,7 @@ private:
     void add(quint64 search, QList<int>& positions, const Found& progress);
 
     const QString m_cacheFolder;
+    std::function<void()> m_onFound;
     std::mutex m_lock;
     std::condition_variable m_wake;
     // Guarded by m_lock: the search to start next, the group to make ready, what the current

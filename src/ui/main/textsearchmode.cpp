@@ -65,6 +65,9 @@ TextSearchMode::TextSearchMode(QLineEdit* box, QTableView* list, QLabel* status,
     m_entry->setCheckable(true);
     m_entry->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     m_box->setToolTip(QStringLiteral("Ctrl+Shift+F searches the text of the notes too"));
+    // Rows found are taken as soon as they come; the timer takes the progress between them.
+    m_search.setOnFound(
+        [this] { QMetaObject::invokeMethod(this, &TextSearchMode::takeFound, Qt::QueuedConnection); });
     m_poll.setInterval(kTakeMs);
     connect(&m_poll, &QTimer::timeout, this, &TextSearchMode::takeFound);
 }

@@ -57,6 +57,8 @@ public:
     void selectWhenFound(const SelectedNotes& notes);
     // A search has started and not all it will find is in ShownNotes yet.
     bool isRunning() const { return m_search.isRunning(); }
+    // The bodies of the group listed are being made ready for a search in the background.
+    bool isPreparing() const { return m_search.isPreparing(); }
 
 private:
     void takeFound();
