@@ -81,6 +81,25 @@ quint64 FolderReader::openedLinks() const {
 
 #else
 
+namespace {
+qint64 nanoseconds(const struct timespec& time) {
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileStamp stampOfInfo(const struct stat& info) {
+    FileStamp stamp;
+    if (!S_ISREG(info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(info.st_size);
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    stamp.device = quint64(info.st_dev);
+    stamp.fileNumber = quint64(info.st_ino);
+    return stamp;
+}
+} // namespace
+
 FolderReader::FolderReader(const QString& folder)
     : m_folder(::open(QFile::encodeName(folder).constData(),
                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
@@ -109,6 +128,8 @@ bool FolderReader::open(const QString& name) {
         close();
         return false;
     }
+    m_openedStamp = stampOfInfo(info);
+    m_openedLinks = quint64(info.st_nlink);
     return true;
 }
 
@@ -135,30 +156,8 @@ void FolderReader::close() {
     m_file = -1;
 }
 
-namespace {
-qint64 nanoseconds(const struct timespec& time) {
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-FileStamp stampOfInfo(const struct stat& info) {
-    FileStamp stamp;
-    if (!S_ISREG(info.st_mode))
-        return stamp;
-    stamp.exists = true;
-    stamp.size = qint64(info.st_size);
-    stamp.modified = nanoseconds(info.st_mtim);
-    stamp.changed = nanoseconds(info.st_ctim);
-    stamp.device = quint64(info.st_dev);
-    stamp.fileNumber = quint64(info.st_ino);
-    return stamp;
-}
-} // namespace
-
 FileStamp FolderReader::openedStamp() const {
-    struct stat info;
-    if (m_file < 0 || ::fstat(m_file, &info) != 0)
-        return {};
-    return stampOfInfo(info);
+    return m_file < 0 ? FileStamp() : m_openedStamp;
 }
 
 FileStamp FolderReader::stampOf(const QString& name) const {
@@ -170,10 +169,7 @@ FileStamp FolderReader::stampOf(const QString& name) const {
 }
 
 quint64 FolderReader::openedLinks() const {
-    struct stat info;
-    if (m_file < 0 || ::fstat(m_file, &info) != 0)
-        return 0;
-    return quint64(info.st_nlink);
+    return m_file < 0 ? 0 : m_openedLinks;
 }
 
 #endif

@@ -48,5 +48,8 @@ private:
 #else
     int m_folder = -1;
     int m_file = -1;
+    // Of the open file, as it was opened.
+    FileStamp m_openedStamp;
+    quint64 m_openedLinks = 0;
 #endif
 };

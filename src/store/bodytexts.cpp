@@ -26,6 +26,19 @@ qint64 nowInNanoseconds() {
     return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// UTF-8 text upper-cased one character to one. ASCII, which most notes are, upper-cases
+// within itself, byte by byte, in the bytes it was read into.
+QByteArray upperCased(QByteArrayView text, QByteArray& readInto) {
+    if (!isAsciiText(text))
+        return upperCaseCharwise(decodeUtf8(text)).toUtf8();
+    QByteArray upper = text.size() == readInto.size() ? std::move(readInto) : text.toByteArray();
+    for (char& byte : upper) {
+        if (byte >= 'a' && byte <= 'z')
+            byte = char(byte - ('a' - 'A'));
+    }
+    return upper;
+}
+
 // The cache file keeps no device: a body is the same file when these agree.
 bool sameFile(const FileStamp& a, const FileStamp& b) {
     return a.exists == b.exists &&
@@ -204,7 +217,7 @@ BodyTexts::Fresh BodyTexts::read(const QString& name, const std::function<bool()
     if (!text.isValidUtf8())
         return fresh;
     fresh.kind = textcache::Kind::Text;
-    fresh.text = upperCaseCharwise(decodeUtf8(text)).toUtf8();
+    fresh.text = upperCased(text, bytes);
     return fresh;
 }
 
