@@ -121,9 +121,6 @@ void TQuilloryMF::buildLayout() {
     btn12->installEventFilter(this);
     btn12Button = btn12->addAction(QIcon(), QLineEdit::TrailingPosition);
     setSearchButtonImage(7);
-    btn12Button->setToolTip(QStringLiteral("Clear the search"));
-    // The button shows only its icon; the text is what a screen reader reads.
-    btn12Button->setText(QStringLiteral("Clear search"));
     auto* searchColumn = new QVBoxLayout;
     searchColumn->setContentsMargins(0, 8, 0, 0);
     searchColumn->addWidget(btn12);

@@ -183,6 +183,7 @@ private:
     void buildTextSearchKey();
     void switchSearchMode();
     void setSearchButtonImage(int index);
+    void showSearchButtonWords();
     // Refreshes the list from Notes as it stands, which a command has just written to the
     // index, as FillTListView does once it has read the index.
     void showLoadedNotes(bool IgnoreSearchActive);

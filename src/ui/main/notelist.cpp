@@ -105,6 +105,7 @@ void TQuilloryMF::buildTextSearchKey() {
 
 void TQuilloryMF::switchSearchMode() {
     btn12TextMode->setOn(!btn12TextMode->isOn());
+    showSearchButtonWords();
     btn12->setFocus(Qt::ShortcutFocusReason);
     if (!btn12->text().isEmpty())
         btn12Change();
@@ -113,6 +114,20 @@ void TQuilloryMF::switchSearchMode() {
 void TQuilloryMF::setSearchButtonImage(int index) {
     btn12Button->setIcon(il1Image(index));
     btn12Button->setData(index);
+    showSearchButtonWords();
+}
+
+// The button shows only its image: its tooltip, which is also what a screen reader reads,
+// says what a click does. On an empty box it is the magnifier, whose click leaves the text
+// search and does nothing else.
+void TQuilloryMF::showSearchButtonWords() {
+    QString words = QStringLiteral("Clear search");
+    if (btn12->text().isEmpty()) {
+        words = btn12TextMode && btn12TextMode->isOn() ? QStringLiteral("Search titles only")
+                                                       : QStringLiteral("Search");
+    }
+    btn12Button->setText(words);
+    btn12Button->setToolTip(words);
 }
 
 void TQuilloryMF::HandleComponentsWidth() {
