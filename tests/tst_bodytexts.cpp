@@ -1,6 +1,7 @@
 // The bodies as the text search keeps them: against a plain scan of the files after every kind
 // of change, with the cache file written, kept and read again at a restart; cache files that
 // must not be trusted; a cache that cannot be written; a body too large to search.
+#include "bodyscan.h"
 #include "randomtexts.h"
 #include "store/bodytexts.h"
 #include "store/notetable.h"
@@ -21,34 +22,6 @@
 #include <unistd.h>
 
 namespace {
-const std::function<bool()> kNeverStopped = [] { return false; };
-
-// What a scan of the files says: the notes, newest first, whose body holds the needle.
-QStringList scanned(const QString& folder, const NArray& notes, const QString& upperNeedle) {
-    QStringList found;
-    for (qsizetype position = notes.size() - 1; position >= 0; --position) {
-        const QFileInfo body(folder + QLatin1Char('/') + notes.id(position).toString());
-        if (!body.isFile() || body.isSymLink())
-            continue;
-        QFile file(body.filePath());
-        if (file.open(QIODevice::ReadOnly) &&
-            referenceHolds(afterMark(file.readAll()), upperNeedle))
-            found.append(notes.id(position).toString());
-    }
-    return found;
-}
-
-QStringList kept(BodyTexts& texts, const NArray& notes, const QString& upperNeedle) {
-    texts.catchUp();
-    const BodyNeedle needle(upperNeedle);
-    QStringList found;
-    for (qsizetype position = notes.size() - 1; position >= 0; --position) {
-        if (texts.holds(notes.id(position), needle, kNeverStopped) == BodyTexts::Holds::Yes)
-            found.append(notes.id(position).toString());
-    }
-    return found;
-}
-
 void finishWork(BodyTexts& texts, const NArray& notes) {
     for (int slice = 0; slice < 100 && texts.hasWork(); ++slice)
         texts.work(notes, kNeverStopped);
