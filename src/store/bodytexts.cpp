@@ -228,8 +228,11 @@ bool BodyTexts::wantsWrite() const {
         return true;
     // Texts read again cost a read at each start and room here: once there are many, the
     // file is written afresh.
+    // Bodies no stamp can prove (of many names, or written just before they were read) are read
+    // again after a write as well, each counted once stale and once read: only more than a
+    // write would leave again counts.
     const qsizetype readAgain = m_stale + m_fresh.size();
-    return readAgain > std::max<qsizetype>(1000, m_cache->size() / 10) ||
+    return readAgain > std::max<qsizetype>(1000, m_cache->size() / 10) + 2 * m_leftAfterWrite ||
            m_freshBytes > kFreshRoom / 2;
 }
 
@@ -333,4 +336,5 @@ void BodyTexts::useCacheFile() {
     m_everythingChangedWhileWriting = false;
     m_proved = proven ? m_cache->size() : 0;
     m_hint = -1;
+    m_leftAfterWrite = m_stale + m_fresh.size();
 }

@@ -118,6 +118,8 @@ private:
     QHash<quint64, Fresh> m_fresh;
     qsizetype m_freshBytes = 0;
     qsizetype m_stale = 0;
+    // What the last write of the cache file left to be read again.
+    qsizetype m_leftAfterWrite = 0;
 
     // The cache file being written, the notes it is written for, where it has got to among
     // them, and what changed meanwhile.
