@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -189,9 +188,11 @@ int runTextSearch(const QStringList& args) {
     window->btn12TextMode->setOn(true);
     double buildMs = -1;
     if (!noCache) {
+        // The window waits for the user meanwhile, as the worker needs it to.
         while (searchCacheBytes(cacheFolder) < 0 || window->btn12TextMode->isPreparing()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
+            QEventLoop waiting;
+            QTimer::singleShot(5, &waiting, &QEventLoop::quit);
+            waiting.exec();
         }
         buildMs = double(building.nsecsElapsed()) / 1e6;
     }

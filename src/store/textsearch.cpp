@@ -70,6 +70,16 @@ void TextSearch::prepare(const QString& folder, const NArray& notes) {
     m_wake.notify_one();
 }
 
+void TextSearch::hold(bool held) {
+    m_held = held;
+    if (!held && m_preparing.load(std::memory_order_relaxed)) {
+        // Taken and given back under the lock, so that the worker cannot miss the wake between
+        // looking at m_held and waiting.
+        { const std::lock_guard<std::mutex> lock(m_lock); }
+        m_wake.notify_one();
+    }
+}
+
 TextSearch::Found TextSearch::take() {
     Found found;
     {
@@ -105,12 +115,12 @@ void TextSearch::work() {
             std::unique_lock<std::mutex> lock(m_lock);
             m_preparing = m_prepared.has_value() || hasWorkBetweenSearches();
             m_wake.wait(lock, [this] {
-                return m_quit || m_next || m_prepared || hasWorkBetweenSearches();
+                return m_quit || m_next || (!m_held && (m_prepared || hasWorkBetweenSearches()));
             });
             if (m_quit)
                 return;
             std::swap(job, m_next);
-            if (!job)
+            if (!job && !m_held)
                 std::swap(prepared, m_prepared);
             search = m_search.load();
         }
@@ -119,8 +129,9 @@ void TextSearch::work() {
             scan(*job);
         } else if (prepared) {
             useGroup(prepared->folder, prepared->notes);
-        } else {
-            m_texts->work(m_notes, [this, search] { return m_search.load() != search; });
+        } else if (m_texts && !m_held) {
+            m_texts->work(m_notes,
+                          [this, search] { return m_held.load() || m_search.load() != search; });
         }
     }
 }

@@ -63,6 +63,10 @@ public:
     bool isRunning() const { return m_running; }
     // The worker is making ready what the next search reads.
     bool isPreparing() const { return m_preparing.load(); }
+    // While held, the worker does nothing between searches, so that its reads and writes never
+    // slow down what the program does meanwhile: the window holds it while it is at work and
+    // lets go when it waits for the user.
+    void hold(bool held);
 
 private:
     struct Job {
@@ -95,6 +99,7 @@ private:
     // The search under way; the worker leaves any other as soon as it sees it has changed.
     std::atomic<quint64> m_search{0};
     std::atomic<bool> m_preparing{false};
+    std::atomic<bool> m_held{false};
     bool m_running = false; // the starting thread's own
     // The worker's own: the group it keeps the bodies of.
     std::unique_ptr<BodyTexts> m_texts;

@@ -9,6 +9,7 @@
 #include "ui/main/imagelist.h"
 #include "ui/main/longwork.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,12 @@ TextSearchMode::TextSearchMode(QLineEdit* box, QTableView* list, QLabel* status,
     // Rows found are taken as soon as they come; the timer takes the progress between them.
     m_search.setOnFound(
         [this] { QMetaObject::invokeMethod(this, &TextSearchMode::takeFound, Qt::QueuedConnection); });
+    // The bodies are made ready only while the window waits for the user: a command, a save
+    // or a keystroke never shares the disk with that work.
+    const QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance(thread());
+    connect(events, &QAbstractEventDispatcher::awake, this, [this] { m_search.hold(true); });
+    connect(events, &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { m_search.hold(false); });
     m_poll.setInterval(kTakeMs);
     connect(&m_poll, &QTimer::timeout, this, &TextSearchMode::takeFound);
 }
