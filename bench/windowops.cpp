@@ -168,7 +168,8 @@ qint64 searchCacheBytes(const QString& cacheFolder) {
 // settings is removed first and written after the first paint, as at a start without one
 // (build_ms, until the worker is idle; cache_bytes); the searches then read it. With nocache the
 // cache cannot be written (a file stands where its folder goes), and only the first search,
-// which reads every body file, is timed.
+// which reads every body file, is timed. anon_kb is the most anonymous memory seen while the
+// cache was written and after each search.
 int runTextSearch(const QStringList& args) {
     const WindowArguments a = windowArguments(args);
     const QString text = argumentAt(args, 2, "text");
@@ -187,12 +188,14 @@ int runTextSearch(const QStringList& args) {
     const auto window = shownWindow();
     window->btn12TextMode->setOn(true);
     double buildMs = -1;
+    long anonKb = 0;
     if (!noCache) {
         // The window waits for the user meanwhile, as the worker needs it to.
         while (searchCacheBytes(cacheFolder) < 0 || window->btn12TextMode->isPreparing()) {
             QEventLoop waiting;
             QTimer::singleShot(5, &waiting, &QEventLoop::quit);
             waiting.exec();
+            anonKb = std::max(anonKb, anonymousKb());
         }
         buildMs = double(building.nsecsElapsed()) / 1e6;
     }
@@ -200,7 +203,6 @@ int runTextSearch(const QStringList& args) {
     Timings whole;
     // The first run is not timed, as with measure(), unless it is the one that reads the files.
     const int runs = noCache ? 1 : a.repeats + 1;
-    long anonKb = 0;
     for (int run = 0; run < runs; ++run) {
         window->btn12->setText(QString());
         QElapsedTimer clock;

@@ -23,9 +23,11 @@
 
 namespace {
 void finishWork(BodyTexts& texts, const NArray& notes) {
-    for (int slice = 0; slice < 100 && texts.hasWork(); ++slice)
-        texts.work(notes, kNeverStopped);
-    QVERIFY(!texts.hasWork());
+    for (int slice = 0; slice < 100 && texts.hasWork(true); ++slice) {
+        const std::vector<quint64> numbers = noteNumbers(notes);
+        texts.work(&numbers, kNeverStopped);
+    }
+    QVERIFY(!texts.hasWork(true));
 }
 
 NArray notesOf(const QList<int>& ids) {

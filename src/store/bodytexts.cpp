@@ -58,6 +58,17 @@ bool BodyNeedle::isInUpperText(QByteArrayView text) const {
                std::string_view::npos;
 }
 
+std::vector<quint64> noteNumbers(const NArray& notes) {
+    std::vector<quint64> numbers;
+    numbers.reserve(size_t(notes.size()));
+    for (qsizetype position = notes.size() - 1; position >= 0; --position) {
+        quint64 number;
+        if (textcache::idNumber(notes.id(position), number))
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
 BodyTexts::BodyTexts(const QString& folder, const QString& cacheFile)
     : m_folder(folder), m_cacheFile(cacheFile), m_key(folder.toUtf8()),
       // A time taken this long before a read proves that no later write leaves the stamp
@@ -236,13 +247,13 @@ bool BodyTexts::wantsWrite() const {
            m_freshBytes > kFreshRoom / 2;
 }
 
-bool BodyTexts::hasWork() const {
-    return wantsWrite() || (m_watched && m_cache && m_proved < m_cache->size());
+bool BodyTexts::hasWork(bool withNotes) const {
+    return (withNotes && wantsWrite()) || (m_watched && m_cache && m_proved < m_cache->size());
 }
 
-void BodyTexts::work(const NArray& notes, const std::function<bool()>& stopped) {
-    if (wantsWrite())
-        writeSome(notes, stopped);
+void BodyTexts::work(const std::vector<quint64>* notes, const std::function<bool()>& stopped) {
+    if (notes && wantsWrite())
+        writeSome(*notes, stopped);
     else
         proveSome(stopped);
 }
@@ -252,7 +263,7 @@ void BodyTexts::proveSome(const std::function<bool()>& stopped) {
         isCurrent(m_proved, QString::number(m_cache->id(m_proved)));
 }
 
-void BodyTexts::writeSome(const NArray& notes, const std::function<bool()>& stopped) {
+void BodyTexts::writeSome(const std::vector<quint64>& notes, const std::function<bool()>& stopped) {
     if (!m_writer) {
         try {
             m_writer = std::make_unique<textcache::Writer>(m_cacheFile, m_key);
@@ -260,28 +271,27 @@ void BodyTexts::writeSome(const NArray& notes, const std::function<bool()>& stop
             m_cannotWrite = true;
             return;
         }
-        m_writing = notes;
         m_written = 0;
+        m_unprovenWritten.clear();
         m_changedWhileWriting.clear();
         m_everythingChangedWhileWriting = false;
     }
     QByteArray room;
-    for (; m_written < m_writing.size(); ++m_written) {
+    // The notes may have been read again meanwhile: a body left out is read from its file.
+    for (; m_written < qsizetype(notes.size()); ++m_written) {
         if (stopped())
             return;
-        const QStringView id = m_writing.id(m_writing.size() - 1 - m_written);
-        quint64 number;
-        if (!textcache::idNumber(id, number))
-            continue;
-        const textcache::Body body = current(number, id, false, room, stopped);
+        const quint64 number = notes[size_t(m_written)];
+        const textcache::Body body = current(number, QString::number(number), false, room, stopped);
         // A body cut short by the stop is taken again.
         if (stopped())
             return;
+        if (body.stamp.changed == -1)
+            m_unprovenWritten.insert(number);
         try {
             m_writer->add(body);
         } catch (const Failure&) {
             m_writer.reset();
-            m_writing = NArray();
             m_cannotWrite = true;
             return;
         }
@@ -297,7 +307,6 @@ void BodyTexts::finishWrite() {
         m_cannotWrite = true;
     }
     m_writer.reset();
-    m_writing = NArray();
     if (!m_cannotWrite)
         useCacheFile();
 }
@@ -314,15 +323,14 @@ void BodyTexts::useCacheFile() {
     const bool proven = m_watched && !m_everythingChangedWhileWriting;
     m_states.assign(size_t(m_cache->size()), proven ? Current : Unknown);
     m_stale = 0;
-    for (qsizetype at = 0; at < m_cache->size(); ++at) {
-        if (m_cache->body(at).stamp.changed == -1)
-            setState(at, Stale);
+    for (const QSet<quint64>* notProven : {&m_unprovenWritten, &m_changedWhileWriting}) {
+        for (const quint64 number : *notProven) {
+            const qsizetype at = m_cache->find(number, -1);
+            if (at >= 0)
+                setState(at, Stale);
+        }
     }
-    for (const quint64 number : std::as_const(m_changedWhileWriting)) {
-        const qsizetype at = m_cache->find(number, -1);
-        if (at >= 0)
-            setState(at, Stale);
-    }
+    m_unprovenWritten.clear();
     // What was read again is in the file now, but for what changed meanwhile.
     for (auto fresh = m_fresh.begin(); fresh != m_fresh.end();) {
         if (m_changedWhileWriting.contains(fresh.key())) {

@@ -34,6 +34,10 @@ private:
     bool m_inNoBody = false;
 };
 
+// The numbers of the notes' ids that a cache file can hold (see textcache::idNumber), newest
+// first: all the work between searches needs of the notes, in a fraction of their memory.
+std::vector<quint64> noteNumbers(const NArray& notes);
+
 // The largest body a search reads: the largest the editor can hold. A larger one is skipped.
 constexpr qint64 kLargestSearchedBody = qint64(1) << 31;
 
@@ -67,10 +71,13 @@ public:
     // Whether the body of the note with this id holds the needle. After stopped, No.
     Holds holds(QStringView id, const BodyNeedle& needle, const std::function<bool()>& stopped);
 
-    // Whether there is work to do between searches.
-    bool hasWork() const;
-    // Does some of that work for a group of these notes, until it is done or stopped.
-    void work(const NArray& notes, const std::function<bool()>& stopped);
+    // Whether there is work to do between searches, given the notes or not.
+    bool hasWork(bool withNotes) const;
+    // Whether the cache file is to be written, which needs the notes.
+    bool needsNotes() const { return wantsWrite(); }
+    // Does some of that work, for a group of these notes (see noteNumbers) when given, until it
+    // is done or stopped.
+    void work(const std::vector<quint64>* notes, const std::function<bool()>& stopped);
 
 private:
     enum State : unsigned char { Unknown, Current, Stale };
@@ -97,7 +104,7 @@ private:
     void setState(qsizetype at, State state);
     void forget(quint64 number);
     bool wantsWrite() const;
-    void writeSome(const NArray& notes, const std::function<bool()>& stopped);
+    void writeSome(const std::vector<quint64>& notes, const std::function<bool()>& stopped);
     void finishWrite();
     void proveSome(const std::function<bool()>& stopped);
 
@@ -121,11 +128,11 @@ private:
     // What the last write of the cache file left to be read again.
     qsizetype m_leftAfterWrite = 0;
 
-    // The cache file being written, the notes it is written for, where it has got to among
-    // them, and what changed meanwhile.
+    // The cache file being written, where it has got to among the notes, and what it cannot
+    // trust of what it wrote.
     std::unique_ptr<textcache::Writer> m_writer;
-    NArray m_writing;
     qsizetype m_written = 0;
+    QSet<quint64> m_unprovenWritten; // bodies written with a stamp that proves nothing
     QSet<quint64> m_changedWhileWriting;
     bool m_everythingChangedWhileWriting = false;
     bool m_cannotWrite = false;

@@ -69,11 +69,10 @@ std::unique_ptr<Reader> Reader::open(const QString& path, QByteArrayView key) {
     reader->m_file.setFileName(path);
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink() || info.size() < kHeaderSize + 8 ||
-        !reader->m_file.open(QIODevice::ReadOnly))
+        !reader->m_file.open(QIODevice::ReadOnly) || !reader->check(key))
         return nullptr;
-    reader->m_fileSize = reader->m_file.size();
     reader->m_bytes = reader->m_file.map(0, reader->m_fileSize);
-    if (!reader->m_bytes || !reader->check(key))
+    if (!reader->m_bytes)
         return nullptr;
     return reader;
 }
@@ -84,51 +83,52 @@ quint64 Reader::word(qsizetype offset) const {
     return value;
 }
 
-// Every offset is checked before it is followed, so that no file, however damaged, makes a
+// The file is read through once, not mapped, so that its pages count as the program's only once
+// a search reads them. A file that passes the digest is taken as written; every offset is
+// still checked where it is followed (see body()), so that no file, however made, makes a
 // read leave the mapping.
 bool Reader::check(QByteArrayView key) {
+    m_fileSize = m_file.size();
     Header header;
-    std::memcpy(&header, m_bytes, sizeof header);
+    if (m_file.read(reinterpret_cast<char*>(&header), kHeaderSize) != kHeaderSize)
+        return false;
     if (QByteArrayView(header.mark, 8) != kMark || header.byteOrder != kByteOrder ||
         header.version != kVersion || header.fileSize != quint64(m_fileSize) ||
         header.keyLength != quint64(key.size()))
         return false;
-    const quint64 bodiesStart = quint64(kHeaderSize + padded(key.size()));
+    m_bodiesStart = kHeaderSize + padded(key.size());
     const quint64 digestAt = quint64(m_fileSize) - 8;
-    if (header.table < bodiesStart || header.table > digestAt ||
-        header.count != (digestAt - header.table) / 8 || (digestAt - header.table) % 8 != 0 ||
-        header.table % 8 != 0)
-        return false;
-    if (QByteArrayView(reinterpret_cast<const char*>(m_bytes) + kHeaderSize, key.size()) != key)
+    if (header.table < quint64(m_bodiesStart) || header.table > digestAt ||
+        (digestAt - header.table) % 8 != 0 || header.count != (digestAt - header.table) / 8)
         return false;
     ContentDigest digest;
-    digest.add(QByteArrayView(reinterpret_cast<const char*>(m_bytes) + kHeaderSize,
-                              qsizetype(digestAt) - kHeaderSize));
-    digest.add(QByteArrayView(reinterpret_cast<const char*>(m_bytes), kHeaderSize));
-    if (digest.value() != word(qsizetype(digestAt)))
+    QByteArray piece;
+    for (qint64 left = qint64(digestAt) - kHeaderSize; left > 0; left -= piece.size()) {
+        piece = m_file.read(std::min<qint64>(left, 1 << 20));
+        if (piece.isEmpty())
+            return false;
+        if (left == qint64(digestAt) - kHeaderSize && !piece.startsWith(key))
+            return false;
+        digest.add(piece);
+    }
+    digest.add(QByteArrayView(reinterpret_cast<const char*>(&header), kHeaderSize));
+    quint64 stored;
+    if (m_file.read(reinterpret_cast<char*>(&stored), 8) != 8 || stored != digest.value())
         return false;
     m_count = qsizetype(header.count);
     m_table = qsizetype(header.table);
-    quint64 previousId = 0;
-    for (qsizetype at = 0; at < m_count; ++at) {
-        const quint64 offset = bodyOffset(at);
-        if (offset < bodiesStart || offset % 8 != 0 || offset + kBodyHeaderSize > quint64(m_table))
-            return false;
-        BodyHeader body;
-        std::memcpy(&body, m_bytes + offset, sizeof body);
-        if (offset + kBodyHeaderSize + body.length > quint64(m_table) || body.kind > 2 ||
-            (at > 0 && body.id <= previousId))
-            return false;
-        previousId = body.id;
-    }
     return true;
 }
 
 Body Reader::body(qsizetype at) const {
     const quint64 offset = bodyOffset(at);
+    Body body;
+    if (!isBodyAt(offset))
+        return body;
     BodyHeader header;
     std::memcpy(&header, m_bytes + offset, sizeof header);
-    Body body;
+    if (offset + kBodyHeaderSize + header.length > quint64(m_table) || header.kind > 2)
+        return body;
     body.id = header.id;
     body.kind = Kind(header.kind);
     body.stamp.exists = header.size >= 0;
@@ -143,8 +143,15 @@ Body Reader::body(qsizetype at) const {
     return body;
 }
 
+bool Reader::isBodyAt(quint64 offset) const {
+    return offset >= quint64(m_bodiesStart) && offset % 8 == 0 &&
+           offset + kBodyHeaderSize <= quint64(m_table);
+}
+
+// An id of a place that holds no body is none: looked for, it is not found.
 quint64 Reader::id(qsizetype at) const {
-    return word(qsizetype(bodyOffset(at)));
+    const quint64 offset = bodyOffset(at);
+    return isBodyAt(offset) ? word(qsizetype(offset)) : 0;
 }
 
 qsizetype Reader::find(quint64 wanted, qsizetype hint) const {

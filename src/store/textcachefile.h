@@ -54,7 +54,9 @@ public:
     static std::unique_ptr<Reader> open(const QString& path, QByteArrayView key);
 
     qsizetype size() const { return m_count; }
-    // The bodies in the order of their ids.
+    // The bodies in the order of their ids. A place that holds no whole body (which only a file
+    // made to pass the digest can have) gives a missing body: current only where no body file
+    // is, which holds nothing; any file there is read.
     Body body(qsizetype at) const;
     quint64 id(qsizetype at) const;
     // Where the body of that id is, or -1; hint is where it is likely to be.
@@ -65,12 +67,14 @@ private:
     bool check(QByteArrayView key);
     quint64 word(qsizetype offset) const;
     quint64 bodyOffset(qsizetype at) const { return word(m_table + 8 * at); }
+    bool isBodyAt(quint64 offset) const;
 
     QFile m_file;
     const uchar* m_bytes = nullptr;
     qsizetype m_fileSize = 0;
     qsizetype m_count = 0;
     qsizetype m_table = 0;
+    qsizetype m_bodiesStart = 0;
 };
 
 // Writes a cache file through a temporary file beside it, which replaces the file only once

@@ -59,10 +59,19 @@ void TextSearch::stop() {
     m_running = false;
 }
 
-void TextSearch::prepare(const QString& folder, const NArray& notes) {
+void TextSearch::prepare(const QString& folder) {
+    handOver(Group{folder, std::nullopt});
+}
+
+void TextSearch::giveNotes(const QString& folder, std::vector<quint64> notes) {
+    m_needsNotes = false;
+    handOver(Group{folder, std::move(notes)});
+}
+
+void TextSearch::handOver(Group group) {
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        m_prepared = Group{folder, notes};
+        m_prepared = std::move(group);
     }
     m_preparing = true;
     if (!m_worker.joinable())
@@ -95,17 +104,17 @@ TextSearch::Found TextSearch::take() {
 }
 
 bool TextSearch::hasWorkBetweenSearches() const {
-    return m_texts && m_texts->hasWork();
+    return m_listed &&
+           (!m_texts || m_texts->folder() != *m_listed || m_texts->hasWork(m_numbers.has_value()));
 }
 
-void TextSearch::useGroup(const QString& folder, const NArray& notes) {
+void TextSearch::useGroup(const QString& folder) {
     if (!m_texts || m_texts->folder() != folder)
         m_texts = std::make_unique<BodyTexts>(folder, cacheFileOf(m_cacheFolder, folder));
-    m_notes = notes;
 }
 
-// Between searches the worker makes the group ready, in slices that end as soon as a search
-// starts or the worker is to end.
+// Between searches the worker makes the listed group ready, in slices that end as soon as a
+// search starts, the window is at work or the worker is to end.
 void TextSearch::work() {
     for (;;) {
         std::optional<Job> job;
@@ -114,23 +123,28 @@ void TextSearch::work() {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_preparing = m_prepared.has_value() || hasWorkBetweenSearches();
+            m_needsNotes = m_texts && m_listed && m_texts->folder() == *m_listed && !m_numbers &&
+                           m_texts->needsNotes();
             m_wake.wait(lock, [this] {
-                return m_quit || m_next || (!m_held && (m_prepared || hasWorkBetweenSearches()));
+                return m_quit || m_next || m_prepared || (!m_held && hasWorkBetweenSearches());
             });
             if (m_quit)
                 return;
             std::swap(job, m_next);
-            if (!job && !m_held)
+            if (!job)
                 std::swap(prepared, m_prepared);
             search = m_search.load();
         }
         if (job) {
-            useGroup(job->folder, job->notes);
+            useGroup(job->folder);
             scan(*job);
         } else if (prepared) {
-            useGroup(prepared->folder, prepared->notes);
-        } else if (m_texts && !m_held) {
-            m_texts->work(m_notes,
+            if (prepared->notes || prepared->folder != m_listed)
+                m_numbers = std::move(prepared->notes);
+            m_listed = prepared->folder;
+        } else if (!m_held && hasWorkBetweenSearches()) {
+            useGroup(*m_listed);
+            m_texts->work(m_numbers ? &*m_numbers : nullptr,
                           [this, search] { return m_held.load() || m_search.load() != search; });
         }
     }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class BodyTexts;
 
@@ -43,9 +44,13 @@ public:
     void start(const QString& folder, const NArray& notes, const QString& upperNeedle);
     // Ends the search under way; what it found and was not yet taken is dropped.
     void stop();
-    // The group of these notes is listed: between searches, the worker makes ready what a
+    // The group of this folder is listed: between searches, the worker makes ready what a
     // search of it reads (the cache file written when missing, its texts proven current).
-    void prepare(const QString& folder, const NArray& notes);
+    void prepare(const QString& folder);
+    // The worker needs the listed group's notes to write its cache file: hand them over with
+    // giveNotes (see noteNumbers) while the window waits for the user.
+    bool needsNotes() const { return m_needsNotes.load(); }
+    void giveNotes(const QString& folder, std::vector<quint64> notes);
 
     struct Found {
         QList<int> positions;   // from the highest down
@@ -77,10 +82,11 @@ private:
     };
     struct Group {
         QString folder;
-        NArray notes;
+        std::optional<std::vector<quint64>> notes;
     };
+    void handOver(Group group);
     void work();
-    void useGroup(const QString& folder, const NArray& notes);
+    void useGroup(const QString& folder);
     bool hasWorkBetweenSearches() const;
     void scan(const Job& job);
     // Adds to what the search found, unless another search has started since.
@@ -100,9 +106,12 @@ private:
     std::atomic<quint64> m_search{0};
     std::atomic<bool> m_preparing{false};
     std::atomic<bool> m_held{false};
+    std::atomic<bool> m_needsNotes{false};
     bool m_running = false; // the starting thread's own
-    // The worker's own: the group it keeps the bodies of.
+    // The worker's own: the group listed, its notes once given, and the group it keeps the
+    // bodies of.
+    std::optional<QString> m_listed;
+    std::optional<std::vector<quint64>> m_numbers;
     std::unique_ptr<BodyTexts> m_texts;
-    NArray m_notes;
     std::thread m_worker;
 };

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     BodyTexts texts(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     std::printf("writing\n");
     std::fflush(stdout);
-    while (texts.hasWork())
-        texts.work(notes, [] { return false; });
+    const std::vector<quint64> numbers = noteNumbers(notes);
+    while (texts.hasWork(true))
+        texts.work(&numbers, [] { return false; });
     std::printf("done\n");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/programfolder.h"
 #include "platform/uppercase.h"
 #include "settings/settings.h"
+#include "store/bodytexts.h"
 #include "store/paths.h"
 #include "store/state.h"
 #include "ui/main/imagelist.h"
@@ -67,14 +68,20 @@ TextSearchMode::TextSearchMode(QLineEdit* box, QTableView* list, QLabel* status,
     m_entry->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     m_box->setToolTip(QStringLiteral("Ctrl+Shift+F searches the text of the notes too"));
     // Rows found are taken as soon as they come; the timer takes the progress between them.
-    m_search.setOnFound(
-        [this] { QMetaObject::invokeMethod(this, &TextSearchMode::takeFound, Qt::QueuedConnection); });
+    m_search.setOnFound([this] {
+        QMetaObject::invokeMethod(this, &TextSearchMode::takeFound, Qt::QueuedConnection);
+    });
     // The bodies are made ready only while the window waits for the user: a command, a save
     // or a keystroke never shares the disk with that work.
     const QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance(thread());
     connect(events, &QAbstractEventDispatcher::awake, this, [this] { m_search.hold(true); });
-    connect(events, &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { m_search.hold(false); });
+    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        // The notes are numbered here, where the worker cannot read them: once for each
+        // write of the cache file, while nobody waits.
+        if (m_listShown && m_search.needsNotes())
+            m_search.giveNotes(activeGroupFolder(), noteNumbers(Notes));
+        m_search.hold(false);
+    });
     m_poll.setInterval(kTakeMs);
     connect(&m_poll, &QTimer::timeout, this, &TextSearchMode::takeFound);
 }
@@ -111,7 +118,7 @@ void TextSearchMode::listShown() {
 
 void TextSearchMode::prepare() {
     if (m_listShown)
-        m_search.prepare(activeGroupFolder(), Notes);
+        m_search.prepare(activeGroupFolder());
 }
 
 void TextSearchMode::clearStatus() {
