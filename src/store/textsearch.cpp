@@ -146,6 +146,9 @@ void TextSearch::work() {
             useGroup(*m_listed);
             m_texts->work(m_numbers ? &*m_numbers : nullptr,
                           [this, search] { return m_held.load() || m_search.load() != search; });
+            // Written, the cache needs the notes no more, until a later write asks again.
+            if (!m_texts->needsNotes())
+                m_numbers.reset();
         }
     }
 }
