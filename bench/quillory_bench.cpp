@@ -26,8 +26,10 @@ const Command kCommands[] = {
      false, runWrite},
     {"search", "<folder> <repeats> <text>", "time btn12Change leaving <text> in the search box",
      true, runSearch},
-    {"textsearch", "<folder> <repeats> <text>",
-     "time the search of titles and text for <text>: its first rows and its whole result", true,
+    {"textsearch", "<folder> <repeats> <text> [nocache]",
+     "time the search of titles and text for <text>: its first rows and its whole result, "
+     "the cache's build and size",
+     true,
      runTextSearch},
     {"startup", "<folder>", "start the main window and quit once the list is painted", true,
      runStartup},

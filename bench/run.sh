@@ -130,6 +130,7 @@ verdict() {
 }
 
 rows=()
+texts=()
 row() { rows+=( "$(printf '%-6s %-18s %10s  %-12s %11s %7s  %s' "$@")" ); }
 # goal_row <size> <op> <ms> <baseline name> <baseline ms> <1M limit or -> [10k limit]: the
 # goals hold for the 1M group, and a few for the 10k group; other sizes show how the figures
@@ -144,12 +145,14 @@ goal_row() {
     if [[ $limit == - ]]; then row "$1" "$2" "$3" "$4" "$5" "$r" "-"
     else row "$1" "$2" "$3" "$4" "$5" "$r" "<= $limit: $(verdict "$r" "$limit")"; fi
 }
-# time_row <size> <op> <ms> <1M limit in ms or -> [10k limit in ms]: a goal in milliseconds.
-time_row() {
+# sized_row <size> <op> <ms> <10k limit> <100k limit> <1M limit>: a goal in milliseconds for
+# each of the three sizes.
+sized_row() {
     local limit=-
     case $1 in
-        1M) limit=$4 ;;
-        10k) limit=${5:--} ;;
+        10k) limit=$4 ;;
+        100k) limit=$5 ;;
+        1M) limit=$6 ;;
     esac
     if [[ $limit == - ]]; then row "$1" "$2" "$3" "-" "-" "-" "-"
     else row "$1" "$2" "$3" "-" "-" "-" "<= $limit ms: $(verdict "$3" "$limit")"; fi
@@ -310,14 +313,26 @@ for n in $sizes; do
     log "  generating $(label "$n") notes with their bodies"
     "$bench" generate "$text_folder" "$n" 20240611 "$n" > /dev/null
     LC_ALL=C grep -rlF "page cache" "$text_group" > /dev/null || true
+    bodies_kb=$(du -sk "$text_group" | cut -f1)
     for text in $text_needles; do
-        log "  grep -rliF and quillory_bench textsearch \"$text\""
+        log "  grep -rliF and quillory_bench textsearch \"$text\", with and without the cache"
         grep_r_ms=$(median_ms nothing run_grep_r)
         line=$(bench_line textsearch "$text_folder" "$text")
+        cold_line=$(bench_line textsearch "$text_folder" "$text" nocache)
+        text_ms=$(field median_ms "$line")
         row "$size" "grep -rli $text" "$grep_r_ms" "-" "-" "-" "-"
-        goal_row "$size" "text $text" "$(field median_ms "$line")" "grep -rli" "$grep_r_ms" 1.5
-        [[ $size != 10k ]] || time_row "$size" "text $text" "$(field median_ms "$line")" - 200
-        time_row "$size" "1st rows $text" "$(field first_ms "$line")" 100
+        sized_row "$size" "text $text" "$text_ms" 20 60 500
+        # At least 15 times faster than grep at 1M: a ratio of at most 1/15.
+        goal_row "$size" "text $text" "$text_ms" "grep -rli" "$grep_r_ms" 0.067
+        sized_row "$size" "1st rows $text" "$(field first_ms "$line")" 10 20 30
+        goal_row "$size" "no cache $text" "$(field median_ms "$cold_line")" "grep -rli" \
+            "$grep_r_ms" 1.5 1.5
+        texts+=( "$(printf '%-6s %-8s  cache built in %9.1f ms, %8.1f MB on disk (the bodies: %8.1f MB);' \
+            "$size" "$text" "$(field build_ms "$line")" \
+            "$(awk -v b="$(field cache_bytes "$line")" 'BEGIN { printf "%.1f", b / 1048576 }')" \
+            "$(awk -v k="$bodies_kb" 'BEGIN { printf "%.1f", k / 1024 }')")" \
+            "$(printf '         anonymous memory while searching %8.1f MB' \
+            "$(awk -v k="$(field anon_kb "$line")" 'BEGIN { printf "%.1f", k / 1024 }')")" )
     done
     # Another size's text group would only fill the disk.
     [[ $n == "${sizes##* }" ]] || rm -rf "$text_folder"
@@ -433,11 +448,16 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "99% of them stay under), the draft taken every 0.25 s instead of every 10 s (median of 5 runs);" \
      "text T: a keystroke leaving T in the search box while it searches titles and text, until" \
      "the whole result is listed (1st rows T: until the first rows are), beside grep -rliF T over" \
-     "the same group folder with a body per note"
+     "the same group folder with a body per note, with the search's cache written after the" \
+     "first paint; no cache T: the first such search of a program that cannot write its cache," \
+     "which reads every body file"
 echo "index files: $sizes_text"
 echo
 printf '%-6s %-18s %10s  %-12s %11s %7s  %s\n' size op "median ms" baseline "baseline ms" ratio goal
 printf '%s\n' "${rows[@]}"
+echo
+echo "the search's cache of the bodies (written in the background after the first paint):"
+printf '%s\n' "${texts[@]}"
 
 if [[ -n $largest$huge ]]; then
     echo
@@ -452,9 +472,14 @@ if [[ -n $largest$huge ]]; then
         printf '%s\n' "${memory[@]}"
         if [[ -n $largest ]]; then
             kb=$(peak_kb "$bench" textsearch "$work/t$largest" 1 "${text_needles%% *}")
-            echo "peak memory of the window searching the titles and bodies of $(label "$largest")" \
-                 "notes: $(mb "$kb") (whole process; goal <= 150 MB:" \
-                 "$(verdict "$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')" 150))"
+            line=$(bench_line textsearch "$work/t$largest" 1 "${text_needles%% *}")
+            anon=$(field anon_kb "$line")
+            # The cache is mapped from its file: its pages count in the resident memory, but
+            # they are the system's file cache, which it takes back when it needs them.
+            echo "peak memory of the window writing the search's cache and searching the titles" \
+                 "and bodies of $(label "$largest") notes: $(mb "$kb") resident, with the cache file's" \
+                 "pages; anonymous (the program's own): $(mb "$anon") (goal <= 150 MB:" \
+                 "$(verdict "$(awk -v k="$anon" 'BEGIN { printf "%.1f", k / 1024 }')" 150))"
         fi
     else
         echo "peak memory: /usr/bin/time is missing (Debian package \"time\")"

@@ -139,19 +139,71 @@ int runSearch(const QStringList& args) {
     return 0;
 }
 
-// textsearch <folder> <repeats> <text>: one keystroke that leaves <text> in the search box while
-// it searches titles and text, timed until the list shows its first rows (first_ms, the median)
-// and until the whole result is in the list (median_ms).
+// The anonymous memory of this process (its heap and stacks, not the files it maps), in kB.
+long anonymousKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// What the text search keeps beside the settings, in bytes; -1 when it keeps nothing.
+qint64 searchCacheBytes(const QString& cacheFolder) {
+    const QFileInfoList files = QDir(cacheFolder).entryInfoList(QDir::Files);
+    if (files.isEmpty())
+        return -1;
+    qint64 bytes = 0;
+    for (const QFileInfo& file : files)
+        bytes += file.size();
+    return bytes;
+}
+
+// textsearch <folder> <repeats> <text> [nocache]: one keystroke that leaves <text> in the search
+// box while it searches titles and text, timed until the list shows its first rows (first_ms,
+// the median) and until the whole result is in the list (median_ms). The cache beside the
+// settings is removed first and written after the first paint, as at a start without one
+// (build_ms, until the worker is idle; cache_bytes); the searches then read it. With nocache the
+// cache cannot be written (a file stands where its folder goes), and only the first search,
+// which reads every body file, is timed. anon_kb is the most anonymous memory seen while the
+// cache was written and after each search.
 int runTextSearch(const QStringList& args) {
     const WindowArguments a = windowArguments(args);
     const QString text = argumentAt(args, 2, "text");
+    const bool noCache = args.value(3) == QLatin1String("nocache");
+    const QString cacheFolder = a.folder + QStringLiteral("/Quillory.searchcache");
+    QDir(cacheFolder).removeRecursively();
+    QFile::remove(cacheFolder);
+    if (noCache) {
+        QFile blocker(cacheFolder);
+        if (!blocker.open(QIODevice::WriteOnly))
+            stop(QStringLiteral("cannot create %1").arg(cacheFolder));
+    }
     YesPrompts answers;
+    QElapsedTimer building;
+    building.start();
     const auto window = shownWindow();
     window->btn12TextMode->setOn(true);
+    double buildMs = -1;
+    long anonKb = 0;
+    if (!noCache) {
+        // The window waits for the user meanwhile, as the worker needs it to.
+        while (searchCacheBytes(cacheFolder) < 0 || window->btn12TextMode->isPreparing()) {
+            QEventLoop waiting;
+            QTimer::singleShot(5, &waiting, &QEventLoop::quit);
+            waiting.exec();
+            anonKb = std::max(anonKb, anonymousKb());
+        }
+        buildMs = double(building.nsecsElapsed()) / 1e6;
+    }
     Timings first;
     Timings whole;
-    // The first run is not timed, as with measure().
-    for (int run = 0; run <= a.repeats; ++run) {
+    // The first run is not timed, as with measure(), unless it is the one that reads the files.
+    const int runs = noCache ? 1 : a.repeats + 1;
+    for (int run = 0; run < runs; ++run) {
         window->btn12->setText(QString());
         QElapsedTimer clock;
         clock.start();
@@ -163,16 +215,20 @@ int runTextSearch(const QStringList& args) {
                 firstMs = double(clock.nsecsElapsed()) / 1e6;
         }
         const double wholeMs = double(clock.nsecsElapsed()) / 1e6;
-        if (run > 0) {
+        anonKb = std::max(anonKb, anonymousKb());
+        if (noCache || run > 0) {
             first.ms.append(firstMs < 0 ? wholeMs : firstMs);
             whole.ms.append(wholeMs);
         }
     }
     reportTimings(QStringLiteral("textsearch"),
-                  QStringLiteral("chars=%1 %2 first_ms=%3")
+                  QStringLiteral("chars=%1 %2 first_ms=%3 build_ms=%4 cache_bytes=%5 anon_kb=%6")
                       .arg(text.size())
                       .arg(countFields())
-                      .arg(first.median(), 0, 'f', 3),
+                      .arg(first.median(), 0, 'f', 3)
+                      .arg(buildMs, 0, 'f', 3)
+                      .arg(searchCacheBytes(cacheFolder))
+                      .arg(anonKb),
                   whole);
     return 0;
 }

@@ -505,7 +505,7 @@ void TestMainWindow::screenReadersReadWhatIsShown() {
              QStringList({"Number", "Title"}));
     QCOMPARE(spokenChildren(window.lv1, QAccessible::RowHeader), QStringList({"3", "2", "1"}));
 
-    QCOMPARE(spokenChildren(window.btn12, QAccessible::Button), QStringList({"Clear search"}));
+    QCOMPARE(spokenChildren(window.btn12, QAccessible::Button), QStringList({"Search"}));
     window.btn12->setText("older");
     QCOMPARE(spokenChildren(window.btn12, QAccessible::Button), QStringList({"Clear search"}));
     QCOMPARE(spoken(table->cellAt(0, 0)), QString("1 older"));

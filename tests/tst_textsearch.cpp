@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
@@ -54,6 +55,7 @@ class TestTextSearch : public QObject {
 private slots:
     void switchByKeys();
     void escAndClearButtonLeave();
+    void wordsSayWhatTheSearchDoes();
     void findsTitlesAndBodiesNewestFirst();
     void selectionFollowsTheNotesFound();
     void reloadDuringSearchSearchesAgain();
@@ -102,6 +104,36 @@ void TestTextSearch::escAndClearButtonLeave() {
     window.btn12Button->trigger();
     QCOMPARE(window.btn12->text(), QString());
     QCOMPARE(boxState(window), QString("Search titles | Search titles"));
+}
+
+// Beside the status line the window says how many notes a search of the text found; the
+// magnifier and the clear button say what a click does; the File menu's entry switches the
+// mode and shows which is in force.
+void TestTextSearch::wordsSayWhatTheSearchDoes() {
+    TestFolder folder;
+    writePlans(folder);
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    showFocused(window);
+    const auto words = [&window] {
+        return window.searchStatus->text() + " | " + window.btn12Button->toolTip() + " | " +
+               window.btn12Button->text() +
+               (window.btn12TextMode->entry()->isChecked() ? " | checked" : "");
+    };
+    QCOMPARE(words(), QString(" | Search | Search"));
+    QCOMPARE(window.btn12TextMode->entry()->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    window.btn12TextMode->entry()->trigger();
+    QCOMPARE(words(), QString(" | Search titles only | Search titles only | checked"));
+    const QList<std::pair<const char*, QString>> searches{
+        {"plan", "3 notes found"}, {"nothing", "1 note found"}, {"zzz", "No notes found"}};
+    for (const auto& [text, found] : searches) {
+        window.btn12->setText(text);
+        QTRY_VERIFY(!window.btn12TextMode->isRunning());
+        QCOMPARE(words(), found + " | Clear search | Clear search | checked");
+    }
+    switchMode(window.btn12);
+    QCOMPARE(words(), QString(" | Clear search | Clear search"));
 }
 
 // A title, a body and a body's second line count; a body that is no UTF-8, a folder in a

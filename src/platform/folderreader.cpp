@@ -4,6 +4,9 @@
 #include "platform/failure.h"
 #include "platform/plainfile.h"
 #include "platform/sharedread.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 #else
 #include <QFile>
 
@@ -48,7 +51,54 @@ void FolderReader::close() {
     m_file.close();
 }
 
+namespace {
+FileStamp stampOfPath(const QString& path) {
+    const QFileInfo info(path);
+    FileStamp stamp;
+    if (!info.isFile() || info.isSymLink())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+    return stamp;
+}
+} // namespace
+
+FileStamp FolderReader::openedStamp() const {
+    return m_file.isOpen() ? stampOfPath(m_file.fileName()) : FileStamp();
+}
+
+FileStamp FolderReader::stampOf(const QString& name) const {
+    return stampOfPath(m_folder + QLatin1Char('/') + name);
+}
+
+quint64 FolderReader::openedLinks() const {
+    // Windows keeps its count of names out of reach of QFileInfo: take every file for one
+    // that may have more.
+    return 2;
+}
+
 #else
+
+namespace {
+qint64 nanoseconds(const struct timespec& time) {
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileStamp stampOfInfo(const struct stat& info) {
+    FileStamp stamp;
+    if (!S_ISREG(info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(info.st_size);
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    stamp.device = quint64(info.st_dev);
+    stamp.fileNumber = quint64(info.st_ino);
+    return stamp;
+}
+} // namespace
 
 FolderReader::FolderReader(const QString& folder)
     : m_folder(::open(QFile::encodeName(folder).constData(),
@@ -78,6 +128,8 @@ bool FolderReader::open(const QString& name) {
         close();
         return false;
     }
+    m_openedStamp = stampOfInfo(info);
+    m_openedLinks = quint64(info.st_nlink);
     return true;
 }
 
@@ -102,6 +154,22 @@ void FolderReader::close() {
     if (m_file >= 0)
         ::close(m_file);
     m_file = -1;
+}
+
+FileStamp FolderReader::openedStamp() const {
+    return m_file < 0 ? FileStamp() : m_openedStamp;
+}
+
+FileStamp FolderReader::stampOf(const QString& name) const {
+    struct stat info;
+    if (m_folder < 0 ||
+        ::fstatat(m_folder, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return stampOfInfo(info);
+}
+
+quint64 FolderReader::openedLinks() const {
+    return m_file < 0 ? 0 : m_openedLinks;
 }
 
 #endif

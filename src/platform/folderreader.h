@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QString>
 
 #ifdef Q_OS_WIN
@@ -29,6 +31,15 @@ public:
     // file's end. -1 when the read fails or no file is open.
     qsizetype read(char* data, qsizetype size);
     void close();
+    // The stamp of the open file, taken of the handle itself, so that it is the stamp of what
+    // is read; of no file when none is open.
+    FileStamp openedStamp() const;
+    // The stamp of the plain file of that name, without opening it; of no file when there is
+    // no plain file of that name.
+    FileStamp stampOf(const QString& name) const;
+    // How many names the open file has: a file of more names may be changed through another
+    // folder, where a watch of this one sees nothing.
+    quint64 openedLinks() const;
 
 private:
 #ifdef Q_OS_WIN
@@ -37,5 +48,8 @@ private:
 #else
     int m_folder = -1;
     int m_file = -1;
+    // Of the open file, as it was opened.
+    FileStamp m_openedStamp;
+    quint64 m_openedLinks = 0;
 #endif
 };

@@ -52,7 +52,7 @@ bool isNoteIdText(QStringView id) {
 // characters are checked, and all of them must be UTF-8: the body is read to its end even
 // after a match.
 bool bodyHolds(FolderReader& folder, QStringView id, const Utf8Needle& needle, QByteArray& window,
-               qsizetype pieceSize) {
+               qsizetype pieceSize, const std::function<bool()>& stopped) {
     Q_ASSERT(pieceSize >= 4);
     if (!isNoteIdText(id) || !folder.open(id.toString()))
         return false;
@@ -60,6 +60,8 @@ bool bodyHolds(FolderReader& folder, QStringView id, const Utf8Needle& needle, Q
     window.resize(0);
     bool found = false;
     for (bool first = true;; first = false) {
+        if (stopped && stopped())
+            return false;
         const qsizetype kept = window.size();
         window.resize(kept + pieceSize);
         const qsizetype got = folder.read(window.data() + kept, pieceSize);

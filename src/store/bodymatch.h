@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringView>
 
+#include <functional>
+
 class FolderReader;
 class Utf8Needle;
 
@@ -14,6 +16,8 @@ constexpr qsizetype kBodyPiece = 64 * 1024;
 // needle: the text after its byte-order mark, upper-cased one character to one, line breaks as
 // stored. A body that cannot be read (missing, no plain file, not UTF-8) holds nothing, and so
 // does an id that is no note id. window is room the caller keeps from note to note; pieceSize
-// (at least 4 bytes) is how much is read at a time.
+// (at least 4 bytes) is how much is read at a time. stopped, when given, is asked between
+// pieces: once it says so, the body holds nothing, so that a body of any size gives way to the
+// next keystroke at once.
 bool bodyHolds(FolderReader& folder, QStringView id, const Utf8Needle& needle, QByteArray& window,
-               qsizetype pieceSize = kBodyPiece);
+               qsizetype pieceSize = kBodyPiece, const std::function<bool()>& stopped = {});

@@ -1,3 +1,4 @@
+#include "bodyscan.h"
 #include "platform/profilefile.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -199,6 +201,7 @@ private slots:
     void killedDuringLargeMoves();
     void fullDisk();
     void failingSync();
+    void killedWhileTheSearchCacheIsWritten();
 };
 
 void TestCrash::killedAtAnyPoint() {
@@ -214,7 +217,7 @@ void TestCrash::killedAtAnyPoint() {
         driver.start(CRASHDRIVER_PATH, {killed.path(), QString::number(seed), "-1"});
         QVERIFY(driver.waitForStarted());
         QTest::qWait(150 + int(random() % 600));
-        ::kill(pid_t(driver.processId()), SIGKILL);
+        driver.kill();
         driver.waitForFinished();
         const DriverRun run = parse(driver.readAllStandardOutput());
         if (run.lastStarted < 0)
@@ -308,7 +311,7 @@ void TestCrash::killedDuringLargeMoves() {
         QTest::qWait(int(random() % 400));
         // Once the driver has ended there is no process to kill (and pid 0 is this group).
         if (driver.processId() > 0)
-            ::kill(pid_t(driver.processId()), SIGKILL);
+            driver.kill();
     } else {
         const QString syscall = killAt.section(':', 0, 0);
         startMove(driver, killed.path(),
@@ -366,6 +369,45 @@ void TestCrash::failingSync() {
         QVERIFY2(error.contains(folder.path()), qPrintable(error));
     expectEveryNoteWhole(folder.path());
     expectCleanStart(folder.path());
+}
+
+// The text search's cache is written aside and put in place whole: a kill anywhere leaves the
+// cache before or the one written, and either way a search lists what the files hold. Bodies
+// change between the kills, so that a cache left from before is stale.
+void TestCrash::killedWhileTheSearchCacheIsWritten() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Default");
+    const QString cache = dir.filePath("cache/Default");
+    QDir().mkpath(folder);
+    RandomTexts texts(20270102);
+    const int count = 20000;
+    const auto writeBody = [&](int id) {
+        writeFile(folder + QLatin1Char('/') + QString::number(id), texts.body());
+    };
+    for (int id = 1; id <= count; ++id)
+        writeBody(id);
+    NArray notes;
+    for (int id = 1; id <= count; ++id)
+        notes.append(QString::number(id), QStringLiteral("title"));
+    std::mt19937 random(7);
+    int whole = 0;
+    for (int kill = 0; kill < 12; ++kill) {
+        for (int changed = 0; changed < 50; ++changed)
+            writeBody(1 + int(random() % count));
+        QProcess driver;
+        driver.start(CACHEDRIVER_PATH, {folder, cache, QString::number(count)});
+        QVERIFY(driver.waitForReadyRead(30000));
+        QTest::qWait(int(random() % 400));
+        driver.kill();
+        driver.waitForFinished(30000);
+        whole += driver.readAllStandardOutput().contains("done");
+        BodyTexts search(folder, cache);
+        for (int needle = 0; needle < 3; ++needle) {
+            const QString upperNeedle = texts.needle();
+            QCOMPARE(kept(search, notes, upperNeedle), scanned(folder, notes, upperNeedle));
+        }
+    }
+    qInfo() << whole << "of 12 writes of the cache were whole before the kill";
 }
 
 QTEST_MAIN(TestCrash)

@@ -11,6 +11,7 @@ import threading
 
 from quillory_e2e import *
 from syncengine import SyncedPair
+from cases_textsearch import Reader, search_text, wait_search_cache
 
 INFO_CAPTION = r"^Info$"
 GROUP_ADD_CAPTION = r"^Group\+$"
@@ -457,8 +458,33 @@ def case_conflict_namings(desktop, program):
     check(not left, f"conflict copies left: {left}")
 
 
+def seed_read_notes(program):
+    """Three notes; the first computer's list read as a screen reader reads it."""
+    seed_three_notes(program)
+    program.reader = Reader(program.desktop, program)
+
+
+@with_computers(seed_read_notes)
+def case_sync_text_search(computers):
+    """The other computer changes a body while a text search is in force here, and only the
+    body: once the engine brings it, the next keystroke finds the note, though the search
+    keeps the group's bodies in its cache."""
+    (desktop, program), other = computers.pairs
+    wait_search_cache(program)
+    search_text(desktop, program.reader, "zebr")
+    program.reader.wait_rows([], "the notes whose bodies hold zebr before the change")
+    edit_top_note(other, more_body="a zebra from two")
+    body = program.path("Notes", "Default", "3")
+    wait_until("the other computer's body to arrive",
+               lambda: b"a zebra from two" in read_bytes(body), timeout=60)
+    desktop.type("a")
+    program.reader.wait_rows(["1 three"], "the note whose body the other computer changed")
+    program.reader.wait_status("1 note found", "the count of the note found")
+
+
 CASES = {
     "sync_notes": (case_sync_notes, False),
+    "sync_text_search": (case_sync_text_search, False),
     "sync_groups": (case_sync_groups, False),
     "sync_own_group_stays": (case_sync_own_group_stays, False),
     "conflict_namings": (case_conflict_namings, False),

@@ -16,11 +16,13 @@ INDEX = "Notes/Default/Index.txt"
 READ_BOX_AND_LIST = r"""
 import json, pyatspi
 TOP_ROWS = 20
-found = {"boxes": [], "count": None, "rows": []}
+found = {"boxes": [], "count": None, "rows": [], "labels": []}
 def walk(node):
     role = node.getRoleName()
     if role in ("entry", "text"):
         found["boxes"].append(node.name)
+    if role == "label":
+        found["labels"].append(node.name)
     if role == "table":
         table = node.queryTable()
         found["count"] = table.nRows
@@ -65,6 +67,15 @@ class Reader:
         """The search box's name, the only text field of the main window."""
         names = self.read()["boxes"]
         return names[0] if len(names) == 1 else names
+
+    def status(self):
+        """What the label beside the status line says of the text search: the label right of
+        the status line, which names the group."""
+        labels = [label for label in self.read()["labels"] if label]
+        return [label for label in labels if "[" not in label]
+
+    def wait_status(self, expected, what):
+        self._wait(self.status, [expected], what, "the window says", 30)
 
     def wait_rows(self, expected, what, timeout=30):
         self._wait(self.rows, expected, what, "the list shows", timeout)
@@ -194,9 +205,70 @@ def case_text_search_long_scan(desktop, program):
     check(reader.rows() == ["1 note 12345"], "rows came into the list after the last search")
     check(process.poll() is None, f"the program ended with {process.returncode}")
 
+def wait_search_cache(program):
+    """Until the search has written its cache of the bodies beside the settings."""
+    folder = program.path("Quillory.searchcache")
+    wait_until("the search's cache of the bodies",
+               lambda: os.path.isdir(folder) and os.listdir(folder), timeout=30)
+
+
+def case_text_search_body_changed(desktop, program):
+    """Another program changes bodies, and only bodies, while the text search is in force: the
+    next keystroke lists what the files hold now, though the search keeps their text in its
+    cache; beside the status line the window says how many notes were found, "no notes" too."""
+    seed_notes(program, ZOO)
+    reader = Reader(desktop, program)
+    program.start_shown()
+    wait_search_cache(program)
+    search_text(desktop, reader, "zebra")
+    reader.wait_rows(["2 gamma", "1 beta"], "the notes whose bodies hold zebra")
+    reader.wait_status("2 notes found", "the count of the notes found")
+    # Written in place, as an editor does, and replaced by a rename, as a sync engine does.
+    with open(program.path("Notes", "Default", "2"), "r+b") as body:
+        body.write(BOM + b"a hidden horse")
+    program.write("Notes/Default/4.tmp", BOM + b"a zebra arrived")
+    os.replace(program.path("Notes", "Default", "4.tmp"), program.path("Notes", "Default", "4"))
+    desktop.key("BackSpace")
+    reader.wait_rows(["2 delta", "1 gamma"], "the notes whose bodies hold zebr now")
+    os.remove(program.path("Notes", "Default", "3"))
+    desktop.type("a")
+    reader.wait_rows(["1 delta"], "the notes whose bodies hold zebra now")
+    reader.wait_status("1 note found", "the count of the one note found")
+    desktop.type("q")
+    reader.wait_rows([], "the notes whose bodies hold zebraq")
+    reader.wait_status("No notes found", "the count when nothing is found")
+
+
+def case_text_search_huge_bodies(desktop, program):
+    """A body far larger than the editor can open (200 GB, sparse) is skipped, and the window
+    says so; a body the search reads in pieces (1.9 GB) gives way to the next keystroke and to
+    a SIGTERM wherever its reading is."""
+    seed_notes(program, ZOO)
+    for note, size in ((2, 200 << 30), (1, 1900 << 20)):
+        with open(program.path("Notes", "Default", str(note)), "r+b") as body:
+            body.truncate(size)
+    reader = Reader(desktop, program)
+    process, _ = program.start_shown()
+    search_text(desktop, reader, "zebr")
+    desktop.type("a")
+    reader.wait_rows(["1 gamma"], "the notes found beside the huge bodies")
+    reader.wait_status("1 note found; 1 note too large to search",
+                       "the words on the body too large to search")
+    desktop.type("s")
+    time.sleep(0.2)
+    process.send_signal(signal.SIGTERM)
+    try:
+        code = process.wait(10)
+    except subprocess.TimeoutExpired:
+        raise Failure("SIGTERM did not end the program while it read a large body")
+    check(code == 0, f"the program ended with {code} on SIGTERM")
+
+
 CASES = {
     "text_search_switch": (case_text_search_switch, False),
     "text_search_open_delete": (case_text_search_open_delete, False),
     "text_search_outside_change": (case_text_search_outside_change, False),
     "text_search_long_scan": (case_text_search_long_scan, False),
+    "text_search_body_changed": (case_text_search_body_changed, False),
+    "text_search_huge_bodies": (case_text_search_huge_bodies, False),
 }

@@ -1384,8 +1384,8 @@ def case_screen_reader(desktop, program):
           f"the list's columns are read as {named(tree, 'table column header')}")
     check(named(tree, "table cell") == ["2 Straße plan", "Straße plan", "1 older", "older"],
           f"the list's cells are read as {named(tree, 'table cell')}")
-    check("Clear search" in named(tree, "push button"),
-          f"no clear button among the buttons {named(tree, 'push button')}")
+    check("Search" in named(tree, "push button"),
+          f"no magnifier of the empty search box among the buttons {named(tree, 'push button')}")
 
     desktop.key("alt+s")
     time.sleep(0.3)

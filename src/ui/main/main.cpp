@@ -119,9 +119,6 @@ void TQuilloryMF::buildLayout() {
     btn12->installEventFilter(this);
     btn12Button = btn12->addAction(QIcon(), QLineEdit::TrailingPosition);
     setSearchButtonImage(7);
-    btn12Button->setToolTip(QStringLiteral("Clear the search"));
-    // The button shows only its icon; the text is what a screen reader reads.
-    btn12Button->setText(QStringLiteral("Clear search"));
     auto* searchColumn = new QVBoxLayout;
     searchColumn->setContentsMargins(0, 8, 0, 0);
     searchColumn->addWidget(btn12);
@@ -162,7 +159,16 @@ void TQuilloryMF::buildLayout() {
     pnl3->setFont(pixelFont(QStringLiteral("Segoe UI"), 12));
     pnl3->setTextFormat(Qt::PlainText);
     pnl3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    column->addWidget(pnl3);
+    searchStatus = new QLabel(client);
+    searchStatus->setFixedHeight(25);
+    searchStatus->setFont(pnl3->font());
+    searchStatus->setTextFormat(Qt::PlainText);
+    searchStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(0, 0, 6, 0);
+    statusRow->addWidget(pnl3, 1);
+    statusRow->addWidget(searchStatus);
+    column->addLayout(statusRow);
 
     pm1 = new QMenu(this);
     showOnlyCheckedMarks(pm1);
@@ -282,7 +288,10 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         // look never delays it.
         if (watched == lv1->viewport() && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, this, [this] { conflictSearch->look(Groups); });
+            QTimer::singleShot(0, this, [this] {
+                conflictSearch->look(Groups);
+                btn12TextMode->listShown();
+            });
         }
         break;
     case QEvent::MouseButtonPress:

@@ -124,6 +124,7 @@ public:
     QTableView* lv1 = nullptr;
     NoteListModel* lv1Model = nullptr;
     QLabel* pnl3 = nullptr;
+    QLabel* searchStatus = nullptr; // beside the status line: what the text search does
     QMenu* pm1 = nullptr; // Groups drop-down
     QMenu* pm2 = nullptr; // tray menu, without a parent
     QMenu* pm3 = nullptr; // the list's pop-up menu
@@ -193,6 +194,7 @@ private:
     void buildTextSearchKey();
     void switchSearchMode();
     void setSearchButtonImage(int index);
+    void showSearchButtonWords();
     // Refreshes the list from Notes as it stands, which a command has just written to the
     // index, as FillTListView does once it has read the index.
     void showLoadedNotes(bool IgnoreSearchActive);

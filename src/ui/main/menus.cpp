@@ -11,6 +11,7 @@
 #include "ui/main/accesskeys.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/longwork.h"
+#include "ui/main/textsearchmode.h"
 #include "ui/preferences/setting.h"
 
 #include <QItemSelectionModel>
@@ -53,6 +54,8 @@ void TQuilloryMF::buildMainMenu() {
     // the main keyboard's Return opens the note as well.
     Viewnote1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     QAction* Deletenote1 = addEntry(file, QStringLiteral("Delete note"), QKeySequence::Delete);
+    file->addSeparator();
+    file->addAction(btn12TextMode->entry());
     file->addSeparator();
     QAction* Addanewgroup1 = addEntry(file, QStringLiteral("Add new group"));
     QAction* Removegroup1 = addEntry(file, QStringLiteral("Remove group"));

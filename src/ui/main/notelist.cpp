@@ -44,6 +44,7 @@ void TQuilloryMF::FillTListView(bool IgnoreSearchActive) {
 
 void TQuilloryMF::showLoadedNotes(bool IgnoreSearchActive) {
     watchStore();
+    btn12TextMode->prepare();
     if (!SearchActive)
         ShownNotes = Notes;
     if (IgnoreSearchActive) {
@@ -64,6 +65,7 @@ void TQuilloryMF::btn12Change() {
     const QString text = btn12->text();
     if (text.isEmpty()) {
         btn12TextMode->stop();
+        btn12TextMode->clearStatus();
         setSearchButtonImage(7);
         ShownNotes = Notes;
         SearchActive = false;
@@ -92,17 +94,18 @@ void TQuilloryMF::btn12RightButtonClick() {
 }
 
 void TQuilloryMF::buildTextSearchKey() {
-    btn12TextMode = new TextSearchMode(btn12, lv1, [this] { setListCount(); });
-    auto* textSearchKey = new QAction(this);
-    textSearchKey->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    addAction(textSearchKey);
-    connect(textSearchKey, &QAction::triggered, this, command(&TQuilloryMF::switchSearchMode));
+    btn12TextMode = new TextSearchMode(btn12, lv1, searchStatus, [this] { setListCount(); });
+    // The key works wherever the focus is in the window, also while the menu bar is hidden.
+    addAction(btn12TextMode->entry());
+    connect(btn12TextMode->entry(), &QAction::triggered, this,
+            command(&TQuilloryMF::switchSearchMode));
     connect(btn12TextMode->image(), &QAction::triggered, this,
             command(&TQuilloryMF::switchSearchMode));
 }
 
 void TQuilloryMF::switchSearchMode() {
     btn12TextMode->setOn(!btn12TextMode->isOn());
+    showSearchButtonWords();
     btn12->setFocus(Qt::ShortcutFocusReason);
     if (!btn12->text().isEmpty())
         btn12Change();
@@ -111,6 +114,20 @@ void TQuilloryMF::switchSearchMode() {
 void TQuilloryMF::setSearchButtonImage(int index) {
     btn12Button->setIcon(il1Image(index));
     btn12Button->setData(index);
+    showSearchButtonWords();
+}
+
+// The button shows only its image: its tooltip, which is also what a screen reader reads,
+// says what a click does. On an empty box it is the magnifier, whose click leaves the text
+// search and does nothing else.
+void TQuilloryMF::showSearchButtonWords() {
+    QString words = QStringLiteral("Clear search");
+    if (btn12->text().isEmpty()) {
+        words = btn12TextMode && btn12TextMode->isOn() ? QStringLiteral("Search titles only")
+                                                       : QStringLiteral("Search");
+    }
+    btn12Button->setText(words);
+    btn12Button->setToolTip(words);
 }
 
 void TQuilloryMF::HandleComponentsWidth() {
