@@ -14,14 +14,33 @@
 #include <QtTest>
 
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
 #include <random>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
+// Runs change on the file at path and puts its modification time back, as a program that keeps
+// file times does: only the other parts of the stamp tell the change.
+template <class Change> void keepingModificationTime(const QString& path, Change change) {
+#ifdef Q_OS_WIN
+    const QDateTime before = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    change();
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        file.setFileTime(before, QFileDevice::FileModificationTime);
+#else
+    struct stat before;
+    ::stat(QFile::encodeName(path).constData(), &before);
+    change();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+#endif
+}
 void finishWork(BodyTexts& texts, const NArray& notes) {
     for (int slice = 0; slice < 100 && texts.hasWork(true); ++slice) {
         const std::vector<quint64> numbers = noteNumbers(notes);
@@ -77,12 +96,10 @@ public:
             if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink() ||
                 !file.open(QIODevice::ReadWrite) || file.size() == 0)
                 return QStringLiteral("nothing to overwrite in %1").arg(id);
-            struct stat before;
-            ::stat(QFile::encodeName(path).constData(), &before);
-            file.write(QByteArray(int(file.size()), 'S'));
-            file.close();
-            const struct timespec times[2] = {before.st_atim, before.st_mtim};
-            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+            keepingModificationTime(path, [&file] {
+                file.write(QByteArray(int(file.size()), 'S'));
+                file.close();
+            });
             return QStringLiteral("overwrote %1 keeping its time").arg(id);
         }
         case 2: { // replaced by a rename, as a sync engine does
@@ -238,11 +255,7 @@ void TestBodyTexts::bodiesChangedWhileNotRunningAreReadAgain() {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     wholeCacheFile(group);
     const QString path = group.body(2);
-    struct stat before;
-    ::stat(QFile::encodeName(path).constData(), &before);
-    group.write(2, kMark + "alpha");
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    keepingModificationTime(path, [&group] { group.write(2, kMark + "alpha"); });
     QFile::remove(group.body(8));
     group.write(41, kMark + "alphabet");
     NArray notes = group.notes();
