@@ -213,6 +213,8 @@ void TestBodyTexts::untrustedCacheFileIsNotRead() {
     QFETCH(QString, damage);
     Group group;
     group.write(3, kMark + "findme");
+    // Older than a stamp can be trusted at, also where no folder watch proves it (Windows).
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     QByteArray bytes = wholeCacheFile(group);
     QVERIFY(bytes.size() > 100);
     QVERIFY(textcache::Reader::open(group.cacheFile(), group.folder().toUtf8()));

@@ -10,6 +10,8 @@
 #ifdef Q_OS_WIN
 #include "platform/systempath.h"
 
+#include <io.h>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
@@ -97,21 +99,13 @@ qint64 nanoseconds(const LARGE_INTEGER& time) {
 } // namespace
 #endif
 
-FileStamp fileStamp(const QString& path) {
-    FileStamp stamp;
 #ifdef Q_OS_WIN
-    // Qt gives the modification time for the change time on Windows; the file's own handle
-    // tells both, and which file it is. Reading attributes takes no part in sharing, so no other
-    // program's handle stands in the way.
-    HANDLE handle = ::CreateFileW(
-        systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        stamp.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-        return stamp;
-    }
+namespace {
+// Qt gives the modification time for the change time on Windows; the file's own handle tells
+// both, and which file it is.
+FileStamp stampOfHandle(HANDLE handle) {
+    FileStamp stamp;
+    stamp.exists = true;
     // Which file it is from its id where the file system has one, not from
     // GetFileInformationByHandle, which also reads the volume's label.
     FILE_BASIC_INFO times = {};
@@ -121,8 +115,6 @@ FileStamp fileStamp(const QString& path) {
         ::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) &&
         ::GetFileInformationByHandleEx(handle, FileStandardInfo, &sizes, sizeof sizes);
     const bool identified = ::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id);
-    ::CloseHandle(handle);
-    stamp.exists = true;
     if (!known)
         return stamp;
     stamp.size = sizes.EndOfFile.QuadPart;
@@ -137,6 +129,27 @@ FileStamp fileStamp(const QString& path) {
         // NTFS ids fit in 64 bits; a longer one (ReFS) still tells files apart folded.
         stamp.fileNumber = low ^ high;
     }
+    return stamp;
+}
+} // namespace
+#endif
+
+FileStamp fileStamp(const QString& path) {
+    FileStamp stamp;
+#ifdef Q_OS_WIN
+    // Reading attributes takes no part in sharing, so no other program's handle stands in the
+    // way.
+    HANDLE handle = ::CreateFileW(
+        systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        stamp.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        return stamp;
+    }
+    stamp = stampOfHandle(handle);
+    ::CloseHandle(handle);
 #else
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
@@ -145,12 +158,15 @@ FileStamp fileStamp(const QString& path) {
     return stamp;
 }
 
-#ifndef Q_OS_WIN
 FileStamp fileStampOf(int handle) {
+#ifdef Q_OS_WIN
+    const auto opened = reinterpret_cast<HANDLE>(::_get_osfhandle(handle));
+    return opened == INVALID_HANDLE_VALUE ? FileStamp() : stampOfHandle(opened);
+#else
     struct stat status {};
     return ::fstat(handle, &status) == 0 ? stampOf(status) : FileStamp();
-}
 #endif
+}
 
 bool hasCoarseTimes(const QString& path) {
     return timeGranularity(path) > 0;

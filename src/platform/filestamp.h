@@ -30,11 +30,9 @@ struct FileStamp {
 // The stamp of what lies at a native path; a link is stamped itself, not its target.
 FileStamp fileStamp(const QString& path);
 
-#ifndef Q_OS_WIN
-// The stamp of the file open at handle: of the very file that is read through it, whatever
-// another program has since put at its path.
+// The stamp of the file open at handle (a C runtime handle): of the very file that is read
+// through it, whatever another program has since put at its path.
 FileStamp fileStampOf(int handle);
-#endif
 
 // Whether the file system that holds path keeps coarse times: a file just written there may
 // change within the same tick without a change of its stamp.

@@ -5,8 +5,10 @@
 #include "platform/plainfile.h"
 #include "platform/sharedread.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <io.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <QFile>
 
@@ -51,32 +53,23 @@ void FolderReader::close() {
     m_file.close();
 }
 
-namespace {
-FileStamp stampOfPath(const QString& path) {
-    const QFileInfo info(path);
-    FileStamp stamp;
-    if (!info.isFile() || info.isSymLink())
-        return stamp;
-    stamp.exists = true;
-    stamp.size = info.size();
-    stamp.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
-    return stamp;
-}
-} // namespace
-
 FileStamp FolderReader::openedStamp() const {
-    return m_file.isOpen() ? stampOfPath(m_file.fileName()) : FileStamp();
+    return m_file.isOpen() ? fileStampOf(m_file.handle()) : FileStamp();
 }
 
 FileStamp FolderReader::stampOf(const QString& name) const {
-    return stampOfPath(m_folder + QLatin1Char('/') + name);
+    return fileStamp(m_folder + QLatin1Char('/') + name);
 }
 
 quint64 FolderReader::openedLinks() const {
-    // Windows keeps its count of names out of reach of QFileInfo: take every file for one
-    // that may have more.
-    return 2;
+    FILE_STANDARD_INFO names = {};
+    const auto handle =
+        m_file.isOpen() ? reinterpret_cast<HANDLE>(::_get_osfhandle(m_file.handle())) : nullptr;
+    // Where the count is not known, the file is taken for one that may have more names.
+    if (!handle || handle == INVALID_HANDLE_VALUE ||
+        !::GetFileInformationByHandleEx(handle, FileStandardInfo, &names, sizeof names))
+        return 2;
+    return names.NumberOfLinks;
 }
 
 #else

@@ -62,15 +62,9 @@ const QString kCannotRead = QStringLiteral("Cannot read file");
 
 // The stamp of the file being read, where stamp asks for it: taken through the handle that
 // reads it, so that it is the stamp of those bytes.
-void stampOpened(FileStamp* stamp, const QString& path, [[maybe_unused]] int handle) {
-    if (!stamp)
-        return;
-#ifdef Q_OS_WIN
-    *stamp = fileStamp(path);
-#else
-    Q_UNUSED(path);
-    *stamp = fileStampOf(handle);
-#endif
+void stampOpened(FileStamp* stamp, int handle) {
+    if (stamp)
+        *stamp = fileStampOf(handle);
 }
 
 QByteArray readBytes(const QString& path, FileStamp* stamp) {
@@ -82,7 +76,7 @@ QByteArray readBytes(const QString& path, FileStamp* stamp) {
     QFile file;
     if (const QString reason = openSharedForReading(file, path); !reason.isEmpty())
         fail(cannotOpen, path, reason);
-    stampOpened(stamp, path, -1);
+    stampOpened(stamp, file.handle());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(cannotRead, path, file.errorString());
@@ -90,7 +84,7 @@ QByteArray readBytes(const QString& path, FileStamp* stamp) {
 #else
     const OpenedFile file = openPlainFile(cannotOpen, path);
     const auto closeHandle = qScopeGuard([&file] { ::close(file.handle); });
-    stampOpened(stamp, path, file.handle);
+    stampOpened(stamp, file.handle);
     // One byte more than the file holds, so that the read that finds its end needs no room of
     // its own; a file that grows meanwhile is read to its new end.
     QByteArray bytes(qsizetype(file.size) + 1, Qt::Uninitialized);
@@ -125,7 +119,7 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
     QFile file;
     if (const QString reason = openSharedForReading(file, path); !reason.isEmpty())
         fail(kCannotOpen, path, reason);
-    stampOpened(stamp, path, -1);
+    stampOpened(stamp, file.handle());
     for (;;) {
         const QByteArray piece = file.read(pieceSize);
         if (file.error() != QFileDevice::NoError)
@@ -137,7 +131,7 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
 #else
     const OpenedFile file = openPlainFile(kCannotOpen, path);
     const auto closeHandle = qScopeGuard([&file] { ::close(file.handle); });
-    stampOpened(stamp, path, file.handle);
+    stampOpened(stamp, file.handle);
     QByteArray buffer(pieceSize, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(file.handle, buffer.data(), size_t(pieceSize));
