@@ -410,7 +410,8 @@ def case_conflict_namings(desktop, program):
     program.write("Notes/work/1", BOM + b"lower body")
     bus = desktop.start_accessibility_bus()
     program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    program.start_shown()
+    # The merge runs beside the window: its box may take the focus before the main window has.
+    program.start()
 
     def box_text(what):
         desktop.wait_active(INFO_CAPTION, what)
