@@ -2,16 +2,26 @@
 
 #include "platform/uppercase.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 
 namespace {
 const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
 
+// Names are checked on worker threads too, where a regular expression would leave per-thread
+// state behind that Qt on Windows frees from another thread (a crash as a worker ends).
 bool isReservedDeviceName(const QString& name) {
-    static const QRegularExpression reserved(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|CONIN\\$|CONOUT\\$)(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return reserved.match(name).hasMatch();
+    static const QStringList reserved = [] {
+        QStringList names{QStringLiteral("CON"),    QStringLiteral("PRN"),
+                          QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                          QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            names.append(QStringLiteral("COM") + QLatin1Char(digit));
+            names.append(QStringLiteral("LPT") + QLatin1Char(digit));
+        }
+        return names;
+    }();
+    const QString stem = name.section(QLatin1Char('.'), 0, 0);
+    return reserved.contains(stem, Qt::CaseInsensitive);
 }
 } // namespace
 

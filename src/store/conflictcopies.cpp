@@ -1,15 +1,19 @@
 #include "store/conflictcopies.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <array>
+#include <regex>
+#include <string>
 
 namespace {
 // One naming: its pattern, and which of its captures hold the original's parts and the copy's
-// date, time and device. Captures numbered 0 are absent from the naming.
+// date, time and device. Captures numbered 0 are absent from the naming. The patterns match the
+// name's UTF-8 bytes through the standard library: merges run on a worker thread, where Qt's
+// regular expressions leave per-thread state that Qt on Windows frees from another thread (a
+// crash as the worker ends).
 struct Naming {
-    QRegularExpression pattern;
+    std::regex pattern;
     int stem;
     int extension;
     int date;   // YYYYMMDD or YYYY-MM-DD
@@ -20,33 +24,33 @@ struct Naming {
 // The extension is what follows the last dot of the original's name, as the engines take it.
 const std::array<Naming, 4>& namings() {
     static const std::array<Naming, 4> all{{
-        {QRegularExpression(QStringLiteral(
-             R"(^(.+)\.sync-conflict-(\d{8})-(\d{6})(?:-([A-Z0-9]{7}))?(\.[^.]*)?$)")),
+        {std::regex(R"(^(.+)\.sync-conflict-([0-9]{8})-([0-9]{6})(?:-([A-Z0-9]{7}))?(\.[^.]*)?$)"),
          1, 5, 2, 3, 4},
-        {QRegularExpression(
-             QStringLiteral(R"(^(.+) \(conflicted copy (\d{4}-\d{2}-\d{2}) (\d{6})\)(\.[^.]*)?$)")),
+        {std::regex(
+             R"(^(.+) \(conflicted copy ([0-9]{4}-[0-9]{2}-[0-9]{2}) ([0-9]{6})\)(\.[^.]*)?$)"),
          1, 4, 2, 3, 0},
-        {QRegularExpression(QStringLiteral(R"(^(.+)_conflict-(\d{8})-(\d{6})(\.[^.]*)?$)")), 1, 4,
-         2, 3, 0},
-        {QRegularExpression(QStringLiteral(
-             R"(^(.+) \((.+)'s conflicted copy (\d{4}-\d{2}-\d{2})(?: \(\d+\)| \d+)?\)(\.[^.]*)?$)")),
+        {std::regex(R"(^(.+)_conflict-([0-9]{8})-([0-9]{6})(\.[^.]*)?$)"), 1, 4, 2, 3, 0},
+        {std::regex(
+             R"(^(.+) \((.+)'s conflicted copy ([0-9]{4}-[0-9]{2}-[0-9]{2})(?: \([0-9]+\)| [0-9]+)?\)(\.[^.]*)?$)"),
          1, 4, 3, 0, 2},
     }};
     return all;
 }
 
-QString captured(const QRegularExpressionMatch& match, int group) {
-    return group == 0 ? QString() : match.captured(group);
+QString captured(const std::smatch& match, int group) {
+    return group == 0 || !match[group].matched ? QString()
+                                               : QString::fromStdString(match[group].str());
 }
 } // namespace
 
 namespace {
 std::optional<ConflictCopy> parseOneCopy(const QString& name) {
+    const std::string bytes = name.toStdString();
     for (const Naming& naming : namings()) {
-        const QRegularExpressionMatch match = naming.pattern.match(name);
-        if (!match.hasMatch())
+        std::smatch match;
+        if (!std::regex_match(bytes, match, naming.pattern))
             continue;
-        QString digits = match.captured(naming.date);
+        QString digits = captured(match, naming.date);
         digits.remove(QLatin1Char('-'));
         const QDate date = QDate::fromString(digits, QStringLiteral("yyyyMMdd"));
         const QString clock = captured(match, naming.time);
@@ -56,7 +60,7 @@ std::optional<ConflictCopy> parseOneCopy(const QString& name) {
         // still a copy: its file tells the time instead.
         const QDateTime when =
             date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
-        return ConflictCopy{name, match.captured(naming.stem) + captured(match, naming.extension),
+        return ConflictCopy{name, captured(match, naming.stem) + captured(match, naming.extension),
                             when, captured(match, naming.device)};
     }
     return std::nullopt;
