@@ -15,7 +15,7 @@ cmake --build build-asan -j"$(nproc)"
 
 bash scripts/windows.sh
 cd build-windows
-# Under Wine a test program at times crashes as a worker thread of it ends (seen in
-# tst_sharedstore's merge under a dialog, about one run in four); a test that fails so is run
-# again, up to three times in all, and a hang is ended after five minutes.
+# Wine is not Windows, and a test whose timing it upsets under load (a draft deleted while the
+# watcher holds it, seen in tst_draft) is run again, up to three times in all; a hang is ended
+# after five minutes.
 ctest --output-on-failure -L windows --repeat until-pass:3 --timeout 300 "$@"
