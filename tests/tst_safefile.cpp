@@ -287,6 +287,12 @@ QString underDebugger(const QStringList& commands, const QStringList& probe) {
         return "gdb did not finish";
     return QString::fromLocal8Bit(run.readAll());
 }
+// Outside writes of the file at %1, as shell commands: a new file renamed over it, as a sync
+// engine writes; the same size and modification time, rewritten in place.
+const QString kReplaceOutside = QStringLiteral("printf outside > '%1.sync' && mv '%1.sync' '%1'");
+const QString kRewriteInPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
+                                               "conv=notrunc status=none && touch -m -r '%1.time' "
+                                               "'%1' && rm '%1.time'");
 } // namespace
 
 void TestSafeFile::outsideWriteWhileHeld_data() {
@@ -294,11 +300,9 @@ void TestSafeFile::outsideWriteWhileHeld_data() {
     QTest::addColumn<QString>("write");
     QTest::addColumn<QByteArray>("left");
     // As a sync engine writes: a new file renamed over the old one.
-    const QString replace = QStringLiteral("printf outside > '%1.sync' && mv '%1.sync' '%1'");
+    const QString replace = kReplaceOutside;
     // The same size and modification time: only the change time tells.
-    const QString inPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
-                                           "conv=notrunc status=none && touch -m -r '%1.time' "
-                                           "'%1' && rm '%1.time'");
+    const QString inPlace = kRewriteInPlace;
     // The data is synced; the check before the replacement is still to come.
     QTest::newRow("at the sync, replaced") << "fsync" << replace << QByteArray("outside");
     QTest::newRow("at the sync, rewritten in place")
@@ -409,11 +413,9 @@ void TestSafeFile::outsideWriteWithoutExchange_data() {
     QTest::addColumn<int>("renamesBefore"); // of the probe, before it is held
     QTest::addColumn<QString>("write");
     QTest::addColumn<QByteArray>("left");
-    const QString replace = QStringLiteral("printf outside > '%1.sync' && mv '%1.sync' '%1'");
+    const QString replace = kReplaceOutside;
     // The same size and modification time: exFAT keeps no change time, only the content tells.
-    const QString inPlace = QStringLiteral("touch -r '%1' '%1.time' && printf OLD | dd of='%1' "
-                                           "conv=notrunc status=none && touch -m -r '%1.time' "
-                                           "'%1' && rm '%1.time'");
+    const QString inPlace = kRewriteInPlace;
     // bindfs has links, so the exchange is tried first, and refused.
     for (const auto& [fileSystem, tried] : {std::pair{"exFAT", 0}, std::pair{"bindfs", 1}}) {
         // The first rename sets the old file aside; the second puts the new one in its place.
