@@ -2,9 +2,9 @@
 // the store after the merge. The fixtures are what Syncthing left on two real computers (see
 // the README's section on several computers): it keeps the newer version of each file under
 // its name and names the other's copy after the device whose version it kept.
-#include "store/conflictcopies.h"
-#include "store/conflictmerge.h"
 #include "store/helper.h"
+#include "store/sync/copynames.h"
+#include "store/sync/mergecopies.h"
 #include "testfolder.h"
 
 #include <QDirIterator>

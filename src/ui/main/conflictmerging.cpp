@@ -4,10 +4,10 @@
 #include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
-#include "store/conflictmerge.h"
 #include "store/helper.h"
-#include "ui/main/conflictmerger.h"
-#include "ui/main/conflictsearch.h"
+#include "store/sync/copysearch.h"
+#include "store/sync/mergecopies.h"
+#include "store/sync/mergethread.h"
 #include "ui/main/longwork.h"
 #include "ui/main/storewatcher.h"
 

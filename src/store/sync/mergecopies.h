@@ -7,7 +7,7 @@
 #include <functional>
 
 // Merging what a sync engine leaves beside the store's files when two computers changed them
-// while apart (see conflictcopies.h). Nothing another computer wrote is left unlisted: rows of
+// while apart (see copynames.h). Nothing another computer wrote is left unlisted: rows of
 // a group index's conflict copy come back into the index, a body's conflict copy becomes a
 // note beside its note, group names of the root index's conflict copy come back into the root
 // index. Two computers that merge the same files write the same bytes, so that the engine

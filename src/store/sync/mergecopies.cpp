@@ -1,14 +1,14 @@
-#include "store/conflictmerge.h"
+#include "store/sync/mergecopies.h"
 
 #include "platform/failure.h"
 #include "platform/filestamp.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
-#include "store/conflictcopies.h"
-#include "store/groupjoin.h"
-#include "store/groupmerge.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
+#include "store/sync/copynames.h"
+#include "store/sync/groupcopies.h"
+#include "store/sync/groupsinonefolder.h"
 
 #include <QDir>
 #include <QFile>

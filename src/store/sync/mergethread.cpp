@@ -1,4 +1,4 @@
-#include "ui/main/conflictmerger.h"
+#include "store/sync/mergethread.h"
 
 #include "platform/guard.h"
 
