@@ -1,6 +1,7 @@
 #include "store/sync/mergecopies.h"
 
 #include "platform/failure.h"
+#include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "store/paths.h"
 #include "store/sync/groupcopies.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 // Runs a part of the merge. A failed write leaves the copies the part merges where they are,
@@ -91,11 +93,17 @@ void mergeFound(const FoundCopies& found, MergeReport& report, Steps& steps) {
 
 MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress) {
     MergeReport report;
-    Steps steps(found, progress);
-    try {
-        mergeFound(found, report, steps);
-    } catch (const MergeStopped&) {
-        report.stopped = true;
+    const std::optional<QString> failure = failureOf([&] {
+        Steps steps(found, progress);
+        try {
+            mergeFound(found, report, steps);
+        } catch (const MergeStopped&) {
+            report.stopped = true;
+        }
+    });
+    if (failure) {
+        report = MergeReport();
+        report.failure = *failure;
     }
     return report;
 }

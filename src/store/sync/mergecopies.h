@@ -29,7 +29,7 @@ struct MergeStopped {};
 // deleted only once what it held is written and synced into the store; one that cannot be merged
 // stays as it is and is named in the report, as is a write that failed. When another program
 // changed an index meanwhile, what was merged until then is whole, and the report asks for a later
-// run to merge the rest. Throws a Failure when the root index cannot be read. progress is told
+// run to merge the rest. When the root index cannot be read, the report tells why. progress is told
 // how much of the merge is done, from 0 to 1, as it goes, and answers whether to go on: a merge
 // told to stop (the program ends) stops within moments, before its next write, leaving what it
 // has not written for a later merge, and says so in the report. Touches none of the window's

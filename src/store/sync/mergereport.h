@@ -31,6 +31,9 @@ struct MergeReport {
     // the list for the copy, so that it never shows the other computer's version alone.
     bool rootWaits = false;
     bool stopped = false; // told to stop before its end
+    // Why the merge could not go on (the root index cannot be read), as the error box shows
+    // it; the rest of the report is then empty. Empty when the merge ran.
+    QString failure;
 
     bool isEmpty() const {
         return notes.isEmpty() && groups.isEmpty() && joined.isEmpty() && unmerged.isEmpty();

@@ -33,9 +33,8 @@ public:
     Progress progress() const;
 
 signals:
-    // On the thread that owns this object, after each merge: what it did, and the failure's
-    // text when it could not begin (the root index cannot be read), else the empty text.
-    void merged(const MergeReport& report, const QString& failure);
+    // On the thread that owns this object, after each merge: what it did, or why it could not.
+    void merged(const MergeReport& report);
 
 private:
     void run();

@@ -154,12 +154,12 @@ void TQuilloryMF::mergeFound(const FoundCopies& found) {
     conflictMerger->merge(found);
 }
 
-void TQuilloryMF::mergeDone(const MergeReport& report, const QString& failure) {
+void TQuilloryMF::mergeDone(const MergeReport& report) {
     conflictSearch->passOver(report.unmerged);
     if (report.lookAgain || report.rootWaits)
         conflictSearch->lookWhenQuiet(Groups);
-    if (!failure.isEmpty())
-        m_mergeFailure = failure;
+    if (!report.failure.isEmpty())
+        m_mergeFailure = report.failure;
     if (report.isWorthTelling())
         m_mergeNews << mergeReportText(report);
     if (!conflictMerger->isMerging() && !report.rootWaits)
