@@ -14,6 +14,9 @@
 // Runs the merges of what the look for conflict copies found on a thread of its own: a copy of
 // an index can hold millions of rows, and the window must answer meanwhile. One merge runs at a
 // time; what is found while it runs is merged right after it, all of it in one go.
+// A std::thread, not a QThread: a QThread merger hung the program's exit on Windows. Nothing run
+// on it may use QRegularExpression, whose per-thread state Qt on Windows frees from another
+// thread, a crash as the thread ends (copynames.cpp matches names without it).
 class ConflictMerger : public QObject {
     Q_OBJECT
 
