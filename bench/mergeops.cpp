@@ -2,7 +2,7 @@
 #include "timing.h"
 
 #include "platform/programfolder.h"
-#include "store/conflictmerge.h"
+#include "store/sync/mergecopies.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "platform/prompts.h"
 #include "platform/safefile.h"
 #include "store/state.h"
+#include "store/sync/copysearch.h"
 #include "ui/editor/editorshow.h"
-#include "ui/main/conflictsearch.h"
 #include "ui/main/main.h"
 #include "ui/main/textsearchmode.h"
 

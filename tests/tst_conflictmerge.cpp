@@ -2,9 +2,9 @@
 // the store after the merge. The fixtures are what Syncthing left on two real computers (see
 // the README's section on several computers): it keeps the newer version of each file under
 // its name and names the other's copy after the device whose version it kept.
-#include "store/conflictcopies.h"
-#include "store/conflictmerge.h"
 #include "store/helper.h"
+#include "store/sync/copynames.h"
+#include "store/sync/mergecopies.h"
 #include "testfolder.h"
 
 #include <QDirIterator>
@@ -87,6 +87,7 @@ private slots:
     void copyWithoutATime();
     void rootCopyWaitsForTheEngine();
     void stoppedMergeWritesNothing();
+    void mergeThatCannotBegin();
     void rootCopies_data();
     void rootCopies();
 };
@@ -520,6 +521,25 @@ void TestConflictMerge::stoppedMergeWritesNothing() {
     QCOMPARE(filesOf(folder), before);
     QVERIFY(!mergeConflictCopies(findCopies(folder)).stopped);
     QCOMPARE(folder.read(group("Index.txt")), QByteArray("1:one\r\n4:B new\r\n5:A new\r\n"));
+}
+
+// The root index cannot be read: the merge says why, touches nothing, and leaves the copies for
+// a merge once it can be read.
+void TestConflictMerge::mergeThatCannotBegin() {
+    TestFolder folder;
+    writeFiles(folder, {{"Notes/Index.txt/inside", "x"},
+                        {"Notes/Index" + kKeptFromTwo + ".txt", "Default\r\nWork\r\n"},
+                        {group("Index.txt"), "1:one\r\n"},
+                        {group("1"), body("one")},
+                        {group("1" + kKeptFromTwo), body("theirs")}});
+    FoundCopies found;
+    found.root << "Index" + kKeptFromTwo + ".txt";
+    found.groups["Default"] << "1" + kKeptFromTwo;
+    const Files before = filesOf(folder);
+    const MergeReport report = mergeConflictCopies(found);
+    QVERIFY2(report.failure.contains("Index.txt"), qPrintable(report.failure));
+    QVERIFY(report.isEmpty());
+    QCOMPARE(filesOf(folder), before);
 }
 
 void TestConflictMerge::rootCopies_data() {

@@ -2,8 +2,8 @@
 
 #include "platform/failure.h"
 #include "platform/heldlock.h"
+#include "platform/holduntilidle.h"
 #include "platform/plainfile.h"
-#include "platform/replacedfile.h"
 #include "platform/replacefile.h"
 #include "platform/savecommit.h"
 

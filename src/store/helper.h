@@ -2,7 +2,7 @@
 
 // The notes store: its files, the loaded lists and the routines that read and write them.
 #include "store/changes.h"
-#include "store/folders.h"
+#include "store/groupfolders.h"
 #include "store/indexfiles.h"
 #include "store/moverecord.h"
 #include "store/notebodies.h"

@@ -4,10 +4,10 @@
 #include "platform/guard.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
-#include "store/conflictmerge.h"
 #include "store/helper.h"
-#include "ui/main/conflictmerger.h"
-#include "ui/main/conflictsearch.h"
+#include "store/sync/copysearch.h"
+#include "store/sync/mergecopies.h"
+#include "store/sync/mergethread.h"
 #include "ui/main/longwork.h"
 #include "ui/main/storewatcher.h"
 
@@ -154,12 +154,12 @@ void TQuilloryMF::mergeFound(const FoundCopies& found) {
     conflictMerger->merge(found);
 }
 
-void TQuilloryMF::mergeDone(const MergeReport& report, const QString& failure) {
+void TQuilloryMF::mergeDone(const MergeReport& report) {
     conflictSearch->passOver(report.unmerged);
     if (report.lookAgain || report.rootWaits)
         conflictSearch->lookWhenQuiet(Groups);
-    if (!failure.isEmpty())
-        m_mergeFailure = failure;
+    if (!report.failure.isEmpty())
+        m_mergeFailure = report.failure;
     if (report.isWorthTelling())
         m_mergeNews << mergeReportText(report);
     if (!conflictMerger->isMerging() && !report.rootWaits)

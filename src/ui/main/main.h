@@ -177,7 +177,7 @@ private:
     // through its notes.
     void mergeFound(const FoundCopies& found);
     // Follows what changed and tells once what deserves a word, when no dialog is open.
-    void mergeDone(const MergeReport& report, const QString& failure);
+    void mergeDone(const MergeReport& report);
     void showMergeProgress();
     void tellMergeNews();
     void rebuildGroupMenu();

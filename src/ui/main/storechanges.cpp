@@ -5,7 +5,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "store/helper.h"
-#include "ui/main/conflictsearch.h"
+#include "store/sync/copysearch.h"
 #include "ui/main/longwork.h"
 #include "ui/main/selectednotes.h"
 #include "ui/main/storewatcher.h"

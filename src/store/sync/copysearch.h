@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/conflictmerge.h"
+#include "store/sync/mergecopies.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,20 +1,15 @@
-#include "store/conflictmerge.h"
+#include "store/sync/rootmerge.h"
 
 #include "platform/failure.h"
-#include "platform/filestamp.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
-#include "store/conflictcopies.h"
-#include "store/groupjoin.h"
-#include "store/groupmerge.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
+#include "store/sync/groupsinonefolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,38 +35,16 @@ bool hasGroupFolder(const QString& name) {
 bool isDefaultGroup(const QString& name) {
     return name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0;
 }
+} // namespace
 
-// The group names of the root index as the merge changes them, found by name and by folder key
-// in constant time: a root index of ten thousand groups costs a pass over it, not its square.
-class RootMerge {
-public:
-    explicit RootMerge(MergeReport& report) : report(report) {
-        listed = ReadGroupsIndex(&stamp);
-        setGroups(listed);
-    }
+RootMerge::RootMerge(MergeReport& report) : report(report) {
+    listed = ReadGroupsIndex(&stamp);
+    setGroups(listed);
+}
 
-    void joinNamesOfOneFolder();
-    void addNamesOfCopies(const QStringList& names);
-    void addFoldersThatCameBack(const QStringList& folders);
-    void write();
-
-    GArray groups;
-
-private:
-    void setGroups(const GArray& names);
-    void append(const QString& name);
-    qsizetype groupOfKey(const QString& name) const { return byKey.value(folderKey(name), -1); }
-    void join(const QString& from, qsizetype into);
-    bool waitsForFolders(const ConflictCopy& copy, const GArray& inCopy) const;
-    void dropRemovedElsewhere(const GArray& copy);
-
-    MergeReport& report;
-    GArray listed;
-    FileStamp stamp;
-    QSet<QString> names;
-    QHash<QString, qsizetype> byKey; // the first group of each folder key
-    QStringList merged;              // paths of the root index's copies that go once it is written
-};
+qsizetype RootMerge::groupOfKey(const QString& name) const {
+    return byKey.value(folderKey(name), -1);
+}
 
 void RootMerge::setGroups(const GArray& list) {
     groups.clear();
@@ -240,94 +213,4 @@ void RootMerge::write() {
                                     QStringLiteral("it was taken in, but cannot be deleted: %1")
                                         .arg(copy.errorString())});
     }
-}
-} // namespace
-
-namespace {
-// Runs a part of the merge. A failed write leaves the copies the part merges where they are,
-// named in the report; a change by another program asks for the merge to run again.
-template <typename Part>
-void mergePart(MergeReport& report, const QString& folder, const QString& group,
-               const QStringList& names, Part part) {
-    try {
-        part();
-    } catch (const FileChanged&) {
-        report.lookAgain = true;
-    } catch (const Failure& failure) {
-        for (const QString& name : names)
-            report.unmerged.append(
-                {QDir::toNativeSeparators(folder + QLatin1Char('/') + name), group,
-                 failure.text()});
-        if (names.isEmpty())
-            report.unmerged.append({folder, group, failure.text()});
-    }
-}
-} // namespace
-
-namespace {
-// How far a merge is, each copy found weighing the same; throws MergeStopped once the one who
-// is told says to stop.
-class Steps {
-public:
-    Steps(const FoundCopies& found, const MergeProgress& progress) : progress(progress) {
-        total = found.root.size();
-        for (const QStringList& names : found.groups)
-            total += names.size();
-    }
-
-    void at(double copies) const {
-        if (progress && !progress(total > 0 ? std::min(1.0, copies / double(total)) : 1.0))
-            throw MergeStopped();
-    }
-    void add(qsizetype copies) {
-        done += copies;
-        at(double(done));
-    }
-    // What a part of the merge that takes these copies tells as it goes.
-    MergeProgress part(qsizetype copies) const {
-        return [this, copies](double fraction) {
-            at(double(done) + fraction * double(copies));
-            return true;
-        };
-    }
-
-private:
-    const MergeProgress& progress;
-    qsizetype total = 0;
-    qsizetype done = 0;
-};
-
-// The root index first, since it names the groups whose copies are merged after it.
-void mergeFound(const FoundCopies& found, MergeReport& report, Steps& steps) {
-    steps.add(0);
-    RootMerge root(report);
-    mergePart(report, QFileInfo(nativePath(rootIndexPath())).absolutePath(), QString(), found.root,
-              [&] {
-                  root.joinNamesOfOneFolder();
-                  root.addNamesOfCopies(found.root);
-                  root.addFoldersThatCameBack(found.folders);
-                  root.write();
-              });
-    steps.add(found.root.size());
-    if (report.lookAgain)
-        return;
-    for (const QString& group : std::as_const(root.groups)) {
-        const QStringList names = found.groups.value(group);
-        if (!names.isEmpty())
-            mergePart(report, nativePath(groupFolderPath(group)), group, names,
-                      [&] { mergeGroupCopies(group, names, report, steps.part(names.size())); });
-        steps.add(names.size());
-    }
-}
-} // namespace
-
-MergeReport mergeConflictCopies(const FoundCopies& found, const MergeProgress& progress) {
-    MergeReport report;
-    Steps steps(found, progress);
-    try {
-        mergeFound(found, report, steps);
-    } catch (const MergeStopped&) {
-        report.stopped = true;
-    }
-    return report;
 }

@@ -1,4 +1,4 @@
-#include "store/folders.h"
+#include "store/groupfolders.h"
 
 #include "platform/failure.h"
 #include "platform/heldlock.h"

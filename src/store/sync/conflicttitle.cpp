@@ -1,4 +1,4 @@
-#include "store/conflicttitle.h"
+#include "store/sync/conflicttitle.h"
 
 QString conflictTitle(const QString& title, const QDateTime& when) {
     return QStringLiteral("%1 (conflict %2)")

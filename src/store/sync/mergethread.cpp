@@ -1,6 +1,4 @@
-#include "ui/main/conflictmerger.h"
-
-#include "platform/guard.h"
+#include "store/sync/mergethread.h"
 
 #include <QMetaObject>
 
@@ -69,15 +67,12 @@ void ConflictMerger::run() {
         m_running = true;
         m_started.start();
         lock.unlock();
-        MergeReport report;
-        const QString failed = failureOf([&] {
-                                   report = mergeConflictCopies(found, [this](double done) {
-                                       m_percent = int(done * 100);
-                                       return !m_stopping.load();
-                                   });
-                               }).value_or(QString());
+        const MergeReport report = mergeConflictCopies(found, [this](double done) {
+            m_percent = int(done * 100);
+            return !m_stopping.load();
+        });
         QMetaObject::invokeMethod(
-            this, [this, report, failed] { emit merged(report, failed); }, Qt::QueuedConnection);
+            this, [this, report] { emit merged(report); }, Qt::QueuedConnection);
         lock.lock();
         m_running = false;
     }

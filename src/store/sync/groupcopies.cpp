@@ -1,16 +1,16 @@
-#include "store/groupmerge.h"
+#include "store/sync/groupcopies.h"
 
 #include "platform/failure.h"
 #include "platform/filestamp.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
-#include "store/conflictcopies.h"
-#include "store/conflicttitle.h"
 #include "store/indexfiles.h"
 #include "store/newnotes.h"
 #include "store/noteids.h"
 #include "store/paths.h"
+#include "store/sync/conflicttitle.h"
+#include "store/sync/copynames.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/replacedfile.h"
+#include "platform/holduntilidle.h"
 
 #ifndef Q_OS_WIN
 #include <QCoreApplication>

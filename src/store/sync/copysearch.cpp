@@ -1,10 +1,10 @@
-#include "ui/main/conflictsearch.h"
+#include "store/sync/copysearch.h"
 
 #include "platform/failure.h"
 #include "platform/folderentries.h"
 #include "platform/programfolder.h"
-#include "store/conflictcopies.h"
 #include "store/paths.h"
+#include "store/sync/copynames.h"
 
 #include <QDir>
 #include <QFileInfo>

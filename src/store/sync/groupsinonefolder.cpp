@@ -1,4 +1,4 @@
-#include "store/groupjoin.h"
+#include "store/sync/groupsinonefolder.h"
 
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"

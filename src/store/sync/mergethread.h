@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/conflictmerge.h"
+#include "store/sync/mergecopies.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,6 +14,9 @@
 // Runs the merges of what the look for conflict copies found on a thread of its own: a copy of
 // an index can hold millions of rows, and the window must answer meanwhile. One merge runs at a
 // time; what is found while it runs is merged right after it, all of it in one go.
+// A std::thread, not a QThread: a QThread merger hung the program's exit on Windows. Nothing run
+// on it may use QRegularExpression, whose per-thread state Qt on Windows frees from another
+// thread, a crash as the thread ends (copynames.cpp matches names without it).
 class ConflictMerger : public QObject {
     Q_OBJECT
 
@@ -33,9 +36,8 @@ public:
     Progress progress() const;
 
 signals:
-    // On the thread that owns this object, after each merge: what it did, and the failure's
-    // text when it could not begin (the root index cannot be read), else the empty text.
-    void merged(const MergeReport& report, const QString& failure);
+    // On the thread that owns this object, after each merge: what it did, or why it could not.
+    void merged(const MergeReport& report);
 
 private:
     void run();

@@ -1,4 +1,4 @@
-#include "store/conflictcopies.h"
+#include "store/sync/copynames.h"
 
 #include <QFileInfo>
 
