@@ -7,6 +7,7 @@
 #include "windowhelpers.h"
 #include "ui/main/main.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +70,7 @@ private slots:
     void listKeys();
     void menuKeysWinInSearchBox();
     void mainMenuCaptions();
+    void toolbarShowsItsCommands();
     void trayMenu();
     void trayIconActivation_data();
     void trayIconActivation();
@@ -387,6 +389,25 @@ void TestFrame::mainMenuCaptions() {
     QCOMPARE(file[1]->shortcut().toString(QKeySequence::NativeText), QString("Enter"));
     QCOMPARE(file[2]->shortcut(), QKeySequence(Qt::Key_Delete));
     QCOMPARE(file[4]->shortcut(), QKeySequence("Ctrl+Shift+F"));
+}
+
+void TestFrame::toolbarShowsItsCommands() {
+    TestFolder folder;
+    TQuilloryMF window;
+    QStringList buttons;
+    for (int i = 0; i < window.tlb1->layout()->count(); ++i) {
+        const auto* button = qobject_cast<QToolButton*>(window.tlb1->layout()->itemAt(i)->widget());
+        QVERIFY(button);
+        buttons.append(button->text() +
+                       (button->toolTip().isEmpty() ? "" : " | " + button->toolTip()));
+    }
+    // The short captions, and no tooltip repeating the menu's text.
+    QCOMPARE(buttons, QStringList({"Add", "View", "Delete", "Groups | Groups (Ctrl+G)", "+Group",
+                                   "-Group", "Quit"}));
+    window.Deletenote1->setEnabled(false);
+    QVERIFY(!window.btn3->isEnabled());
+    window.Deletenote1->setEnabled(true);
+    QVERIFY(window.btn3->isEnabled());
 }
 
 void TestFrame::trayMenu() {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -56,6 +57,7 @@ class TestMainWindow : public QObject {
 private slots:
     void firstStart();
     void listOrderAndSearch();
+    void modelTellsOtherViews();
     void searchMatches_data();
     void searchMatches();
     void switchingGroupEndsSearch();
@@ -120,6 +122,36 @@ void TestMainWindow::listOrderAndSearch() {
     QCOMPARE(shownRows(window), QStringList({"3 ALPHABET", "2 beta", "1 Alpha"}));
     QVERIFY(!SearchActive);
     QCOMPARE(searchImage(window), 7);
+}
+
+void TestMainWindow::modelTellsOtherViews() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:Alpha\r\n2:beta\r\n3:ALPHABET\r\n");
+    TQuilloryMF window;
+    // A filter over the list sees a row only when the model says what it shows.
+    QSortFilterProxyModel alpha;
+    alpha.setSourceModel(window.lv1->model());
+    alpha.setFilterKeyColumn(1);
+    alpha.setFilterRegularExpression("^Alpha$");
+    const auto filtered = [&alpha] {
+        QStringList rows;
+        for (int i = 0; i < alpha.rowCount(); ++i)
+            rows.append(alpha.index(i, 0).data().toString() + ' ' +
+                        alpha.index(i, 1).data().toString());
+        return rows;
+    };
+    QCOMPARE(filtered(), QStringList({"1 Alpha"}));
+
+    // Fewer rows: the rows that stay show other notes.
+    window.btn12->setText("alp");
+    QCOMPARE(filtered(), QStringList({"1 Alpha"}));
+    // More rows.
+    window.btn12->setText(QString());
+    QCOMPARE(filtered(), QStringList({"1 Alpha"}));
+    // As many rows, all of them read afresh.
+    folder.write("Notes/Default/Index.txt", "1:Gamma\r\n2:Alpha\r\n3:beta\r\n");
+    window.FillTListView(false);
+    QCOMPARE(filtered(), QStringList({"2 Alpha"}));
 }
 
 void TestMainWindow::searchMatches_data() {

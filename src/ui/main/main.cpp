@@ -55,12 +55,12 @@ TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Quillory v1.3"));
     setWindowIcon(programIcon());
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+    buildActions();
     buildLayout();
     buildTextSearchKey();
     buildMainMenu();
     buildPopupMenus();
     buildTray();
-    buildKeys();
     storeWatcher = new StoreWatcher(this);
     buildConflictMerging();
     setMinimumWidth(kMinimumWidth);
@@ -72,9 +72,17 @@ std::function<void()> TQuilloryMF::command(void (TQuilloryMF::*method)()) {
     return [this, method] { runCommand([this, method] { (this->*method)(); }); };
 }
 
-QToolButton* TQuilloryMF::addToolButton(const QString& caption, int image) {
+QToolButton* TQuilloryMF::addToolButton(QAction* command, int image) {
     auto* button = new QToolButton(tlb1);
-    button->setText(caption);
+    // Shown as setDefaultAction would show it, but without the action's tooltip, which would
+    // repeat the menu's text over every button.
+    const auto follow = [button, command] {
+        button->setText(command->iconText());
+        button->setEnabled(command->isEnabled());
+    };
+    follow();
+    connect(command, &QAction::changed, button, follow);
+    connect(button, &QToolButton::clicked, command, &QAction::trigger);
     button->setIcon(il1Image(image));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -102,13 +110,14 @@ void TQuilloryMF::buildLayout() {
     auto* buttons = new QHBoxLayout(tlb1);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    btn1 = addToolButton(QStringLiteral("Add"), 1);
-    btn7 = addToolButton(QStringLiteral("View"), 2);
-    btn3 = addToolButton(QStringLiteral("Delete"), 3);
-    btn5 = addToolButton(QStringLiteral("Groups"), 4);
-    btn9 = addToolButton(QStringLiteral("+Group"), 5);
-    btn11 = addToolButton(QStringLiteral("-Group"), 6);
-    btn14 = addToolButton(QStringLiteral("Quit"), 10);
+    btn1 = addToolButton(Addnote1, 1);
+    btn7 = addToolButton(Viewnote1, 2);
+    btn3 = addToolButton(Deletenote1, 3);
+    btn5 = addToolButton(groupsKey, 4);
+    btn5->setToolTip(QStringLiteral("Groups (Ctrl+G)"));
+    btn9 = addToolButton(Addanewgroup1, 5);
+    btn11 = addToolButton(Removegroup1, 6);
+    btn14 = addToolButton(Exit1, 10);
     top->addWidget(tlb1, 0, Qt::AlignLeft | Qt::AlignTop);
     top->addStretch();
     btn12 = new QLineEdit(pnl1);
@@ -175,14 +184,7 @@ void TQuilloryMF::buildLayout() {
 
     connect(btn12, &QLineEdit::textChanged, this, command(&TQuilloryMF::btn12Change));
     connect(btn12Button, &QAction::triggered, this, command(&TQuilloryMF::btn12RightButtonClick));
-    connect(btn1, &QToolButton::clicked, this, command(&TQuilloryMF::AddNotes));
-    connect(btn7, &QToolButton::clicked, this, command(&TQuilloryMF::ViewNote));
-    connect(btn3, &QToolButton::clicked, this, command(&TQuilloryMF::DeleteNote));
-    connect(btn5, &QToolButton::clicked, this, &TQuilloryMF::openGroupsDropDown);
-    connect(btn9, &QToolButton::clicked, this, command(&TQuilloryMF::AddGroup));
-    connect(btn11, &QToolButton::clicked, this, command(&TQuilloryMF::RemoveGroup));
-    connect(btn14, &QToolButton::clicked, this, &TQuilloryMF::ExitCommand);
-    connect(lv1, &QTableView::doubleClicked, this, command(&TQuilloryMF::ViewNote));
+    connect(lv1, &QTableView::doubleClicked, Viewnote1, &QAction::trigger);
 }
 
 void TQuilloryMF::FormCreate() {

@@ -131,6 +131,15 @@ public:
     QMenu* MovetoGroup1 = nullptr;
     QAction* View1 = nullptr;
     QAction* Delete1 = nullptr;
+    // The commands the toolbar and the main menu share, each one action: the menu shows its
+    // text and shortcut, the toolbar its icon text, and the pop-up menus' own entries run it.
+    QAction* Addnote1 = nullptr;
+    QAction* Viewnote1 = nullptr;
+    QAction* Deletenote1 = nullptr;
+    QAction* Addanewgroup1 = nullptr;
+    QAction* Removegroup1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* groupsKey = nullptr; // Ctrl+G and the toolbar's Groups: the Groups drop-down
     QSystemTrayIcon* trycn1 = nullptr;
     StoreWatcher* storeWatcher = nullptr;
     ConflictSearch* conflictSearch = nullptr;
@@ -145,18 +154,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's commands and their keys, before anything shows them.
+    void buildActions();
     void buildLayout();
     void buildMainMenu();
     void buildPopupMenus();
     void buildTray();
-    // Keys for what only the mouse reached: the Groups drop-down and Move to Group.
-    void buildKeys();
     void openGroupsDropDown();
     // Opens Move to Group on its own, under the list's current row, for the selected notes.
     void openMoveToGroup();
     // Opens the page in the user's browser; says so, naming the address, when none opens.
     void openWebPage(const QUrl& address);
-    QToolButton* addToolButton(const QString& caption, int image);
+    // A toolbar button that runs the command and shows its icon text and enabled state.
+    QToolButton* addToolButton(QAction* command, int image);
     // A slot that runs a command of this window through runCommand.
     std::function<void()> command(void (TQuilloryMF::*method)());
     // Runs a command through the error guard. A command that found an index changed by

@@ -24,11 +24,13 @@
 #include <algorithm>
 
 namespace {
-QAction* addEntry(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
+// An entry of a pop-up menu that runs one of the window's commands under a caption of its own.
+QAction* addEntryFor(QMenu* menu, const QString& caption, QAction* command) {
     QAction* entry = menu->addAction(caption);
-    entry->setShortcut(shortcut);
+    QObject::connect(entry, &QAction::triggered, command, &QAction::trigger);
     return entry;
 }
+
 // Where a menu for the selected notes opens: under the lowest selected row on screen, which
 // need not be the current one (a Ctrl+click or Ctrl+Space moves the current row off the
 // selection); at the list's top when no selected row is on screen.
@@ -48,37 +50,25 @@ QPoint belowSelectedRows(const QTableView* list) {
 
 void TQuilloryMF::buildMainMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* Addnote1 = addEntry(file, QStringLiteral("Add note"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction* Viewnote1 = addEntry(file, QStringLiteral("View note"));
-    // The first shortcut is the one the menu shows: "Enter", as the list's menu says, while
-    // the main keyboard's Return opens the note as well.
-    Viewnote1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
-    QAction* Deletenote1 = addEntry(file, QStringLiteral("Delete note"), QKeySequence::Delete);
+    file->addActions({Addnote1, Viewnote1, Deletenote1});
     file->addSeparator();
     file->addAction(btn12TextMode->entry());
     file->addSeparator();
-    QAction* Addanewgroup1 = addEntry(file, QStringLiteral("Add new group"));
-    QAction* Removegroup1 = addEntry(file, QStringLiteral("Remove group"));
+    file->addActions({Addanewgroup1, Removegroup1});
     file->addSeparator();
-    QAction* Exit1 = addEntry(file, QStringLiteral("E&xit"));
+    file->addAction(Exit1);
     assignAccessKeys(file);
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    QAction* Preferences1 = addEntry(settings, QStringLiteral("Preferences"));
+    QAction* Preferences1 = settings->addAction(QStringLiteral("Preferences"));
     assignAccessKeys(settings);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* GithubPage1 = addEntry(help, QStringLiteral("Github Page"));
-    QAction* ReportBug1 = addEntry(help, QStringLiteral("Report Bug"));
-    QAction* AboutQuillory1 = addEntry(help, QStringLiteral("About Quillory"));
+    QAction* GithubPage1 = help->addAction(QStringLiteral("Github Page"));
+    QAction* ReportBug1 = help->addAction(QStringLiteral("Report Bug"));
+    QAction* AboutQuillory1 = help->addAction(QStringLiteral("About Quillory"));
     assignAccessKeys(help);
 
-    connect(Addnote1, &QAction::triggered, this, command(&TQuilloryMF::AddNotes));
-    connect(Viewnote1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
-    connect(Deletenote1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
-    connect(Addanewgroup1, &QAction::triggered, this, command(&TQuilloryMF::AddGroup));
-    connect(Removegroup1, &QAction::triggered, this, command(&TQuilloryMF::RemoveGroup));
-    connect(Exit1, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
     connect(Preferences1, &QAction::triggered, this, command(&TQuilloryMF::Preferences1Click));
     connect(GithubPage1, &QAction::triggered, this,
             [this] { openWebPage(QUrl(QStringLiteral(QUILLORY_HOMEPAGE_URL))); });
@@ -91,11 +81,9 @@ void TQuilloryMF::buildPopupMenus() {
     // The shortcuts of the list's menu only show which keys do the same; the main menu owns
     // the keys themselves.
     pm3 = new QMenu(this);
-    View1 = pm3->addAction(QStringLiteral("View\tEnter"));
-    Delete1 = pm3->addAction(QStringLiteral("Delete\tDel"));
+    View1 = addEntryFor(pm3, QStringLiteral("View\tEnter"), Viewnote1);
+    Delete1 = addEntryFor(pm3, QStringLiteral("Delete\tDel"), Deletenote1);
     MovetoGroup1 = pm3->addMenu(QStringLiteral("Move to Group\tCtrl+M"));
-    connect(View1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
-    connect(Delete1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
 
     // Without a parent: the editor is modal to this window, and a menu whose parent is blocked
     // cannot open, yet the tray and its Exit must stay usable while an editor is open. The
@@ -111,12 +99,11 @@ void TQuilloryMF::buildPopupMenus() {
     QAction* AddNote2 = pm2->addAction(QStringLiteral("Add Note"));
     QAction* AddfromClipboardd1 = pm2->addAction(QStringLiteral("Add from Clipboard"));
     pm2->addSeparator();
-    QAction* Exit2 = pm2->addAction(QStringLiteral("Exit"));
+    addEntryFor(pm2, QStringLiteral("Exit"), Exit1);
     connect(ShowWindow1, &QAction::triggered, this, &TQuilloryMF::ShowWindow1Click);
     connect(AddNote2, &QAction::triggered, this, command(&TQuilloryMF::AddNote2Click));
     connect(AddfromClipboardd1, &QAction::triggered, this,
             command(&TQuilloryMF::AddfromClipboardd1Click));
-    connect(Exit2, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
 }
 
 TQuilloryMF::~TQuilloryMF() {
@@ -214,19 +201,6 @@ void TQuilloryMF::Preferences1Click() {
     // Written at once, not only at exit, so that a crash or a kill keeps what the user chose.
     if (preferences.exec() == QDialog::Accepted)
         WriteSettings();
-}
-
-void TQuilloryMF::buildKeys() {
-    auto* groupsKey = new QAction(this);
-    groupsKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    addAction(groupsKey);
-    connect(groupsKey, &QAction::triggered, this, &TQuilloryMF::openGroupsDropDown);
-    btn5->setToolTip(QStringLiteral("Groups (Ctrl+G)"));
-
-    auto* moveKey = new QAction(this);
-    moveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    addAction(moveKey);
-    connect(moveKey, &QAction::triggered, this, &TQuilloryMF::openMoveToGroup);
 }
 
 void TQuilloryMF::openGroupsDropDown() {

@@ -56,7 +56,6 @@ void TQuilloryMF::showLoadedNotes(bool IgnoreSearchActive) {
 
 void TQuilloryMF::setListCount() {
     lv1Model->setCount(int(ShownNotes.size()));
-    lv1->viewport()->update();
     HandleComponentsWidth();
 }
 

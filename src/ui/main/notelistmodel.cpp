@@ -2,6 +2,8 @@
 
 #include "store/state.h"
 
+#include <algorithm>
+
 namespace {
 QString numberAndTitle(int row) {
     const QString title = NoteListModel::lv1Data(row, 1);
@@ -54,6 +56,7 @@ QString NoteListModel::lv1Data(int row, int column) {
 }
 
 void NoteListModel::setCount(int count) {
+    const int staying = std::min(count, m_count);
     if (count > m_count) {
         beginInsertRows({}, m_count, count - 1);
         m_count = count;
@@ -63,4 +66,10 @@ void NoteListModel::setCount(int count) {
         m_count = count;
         endRemoveRows();
     }
+    // A table view repaints what it shows for a range of any size without a look at each row.
+    // The row numbers given as header data change too, but no header is told: the list's is
+    // hidden, and a header walks every section of the range.
+    if (staying > 0)
+        emit dataChanged(index(0, 0), index(staying - 1, columnCount() - 1),
+                         {Qt::DisplayRole, Qt::AccessibleTextRole});
 }

@@ -20,7 +20,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Sets the row count by adding or removing rows at the end, so that the selection of the
-    // rows that stay keeps its positions.
+    // rows that stay keeps its positions, and tells the views that the rows that stay show
+    // ShownNotes as it is now: their numbers and titles change with any change of it.
     void setCount(int count);
 
     // The text of one cell: the display number in column 0, the title in column 1; nothing for
