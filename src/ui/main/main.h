@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/noteremoval.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -201,9 +203,14 @@ private:
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
+    // The display numbers of the selected rows, top row first: how store commands take notes.
+    QList<int> selectedNumbersTopFirst() const;
     void deleteSelectedNotes();
     void moveSelectedNotes(const QString& target);
     void appendGroup(const QString& name);
+    // After a delete or a move: the list without the notes that went, the notes left selected
+    // and, when some were left, the report of why.
+    void showRemovalOutcome(const QList<RemovalOutcome::Left>& left, const QString& report);
     void runEditor(TForm2& editor);
 
     bool m_shown = false;
