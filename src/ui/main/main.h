@@ -207,7 +207,6 @@ private:
     QList<int> selectedNumbersTopFirst() const;
     void deleteSelectedNotes();
     void moveSelectedNotes(const QString& target);
-    void appendGroup(const QString& name);
     // After a delete or a move: the list without the notes that went, the notes left selected
     // and, when some were left, the report of why.
     void showRemovalOutcome(const QList<RemovalOutcome::Left>& left, const QString& report);
