@@ -20,6 +20,7 @@ class SelectedNotes;
 class StoreWatcher;
 class TextSearchMode;
 class TForm2;
+struct EditorHost;
 struct FoundCopies;
 struct MergeReport;
 
@@ -210,6 +211,8 @@ private:
     // After a delete or a move: the list without the notes that went, the notes left selected
     // and, when some were left, the report of why.
     void showRemovalOutcome(const QList<RemovalOutcome::Left>& left, const QString& report);
+    // How an editor over this window saves into its lists.
+    EditorHost editorHost();
     void runEditor(TForm2& editor);
 
     bool m_shown = false;

@@ -64,6 +64,11 @@ QList<int> TQuilloryMF::selectedRowsTopFirst() const {
     return rows;
 }
 
+EditorHost TQuilloryMF::editorHost() {
+    return {[this](const std::function<void()>& save) { onFreshLists([] { return true; }, save); },
+            [this](bool IgnoreSearchActive) { FillTListView(IgnoreSearchActive); }};
+}
+
 void TQuilloryMF::runEditor(TForm2& editor) {
     editor.exec();
     // Some window managers focus no window when the editor and its question close at once;
@@ -73,12 +78,12 @@ void TQuilloryMF::runEditor(TForm2& editor) {
 }
 
 void TQuilloryMF::AddNotes() {
-    TForm2 editor(this);
+    TForm2 editor(this, editorHost());
     runEditor(editor);
 }
 
 void TQuilloryMF::ViewNote() {
-    TForm2 editor(this);
+    TForm2 editor(this, editorHost());
     const QList<int> selected = selectedRowsTopFirst();
     if (selected.size() != 1)
         return;
@@ -90,12 +95,13 @@ void TQuilloryMF::ViewNote() {
     editor.edt1->setText(NoteListModel::lv1Data(row, 1));
     CurrentNumber = NoteListModel::lv1Data(row, 0).toInt();
     const QStringList note = Notes.at(NotePosition(CurrentNumber));
-    editor.noteId = note[0];
-    editor.noteTitle = note[1];
+    editor.note.id = note[0];
+    editor.note.title = note[1];
     LongWork opening(this, QStringLiteral("Opening note"));
     if (isLargeBody(ActiveGroupName(), note[0]))
         opening.showWaitCursor();
-    editor.RichEdit1->setPlainText(LoadNoteBody(ActiveGroupName(), note[0], &editor.bodyStamp));
+    editor.RichEdit1->setPlainText(
+        LoadNoteBody(ActiveGroupName(), note[0], &editor.note.bodyStamp));
     opening.finish();
     runEditor(editor);
 }
