@@ -2,6 +2,7 @@
 
 #include "store/indexfiles.h"
 #include "store/notebodies.h"
+#include "store/noteremoval.h"
 #include "store/paths.h"
 #include "store/rowremoval.h"
 

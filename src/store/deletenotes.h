@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/commandprogress.h"
-#include "store/noteremoval.h"
+#include "store/removaloutcome.h"
 
 #include <QList>
 #include <QString>

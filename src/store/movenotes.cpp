@@ -7,6 +7,7 @@
 #include "store/moverecord.h"
 #include "store/notebodies.h"
 #include "store/noteids.h"
+#include "store/noteremoval.h"
 #include "store/paths.h"
 #include "store/rowremoval.h"
 

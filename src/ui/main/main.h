@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/noteremoval.h"
+#include "store/removaloutcome.h"
 
 #include <QMainWindow>
 
