@@ -31,10 +31,13 @@ QString withLineBreaks(const QString& text, QLatin1String lineBreak) {
 }
 } // namespace
 
+QByteArray noteBodyBytes(const QString& text) {
+    return QByteArray("\xEF\xBB\xBF") + withLineBreaks(text, QLatin1String("\r\n")).toUtf8();
+}
+
 FileStamp SaveNoteBody(const QString& group, const QString& id, const QString& text,
                        const FileStamp* expected) {
-    const QByteArray bytes =
-        QByteArray("\xEF\xBB\xBF") + withLineBreaks(text, QLatin1String("\r\n")).toUtf8();
+    const QByteArray bytes = noteBodyBytes(text);
     return writeFileStamped(
         nativePath(noteBodyPath(group, id)), [&](const PutBytes& put) { put(bytes); }, expected);
 }

@@ -3,6 +3,7 @@
 #include "platform/duplicatefile.h"
 #include "platform/filestamp.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,8 @@
 // A note body file holds the UTF-8 byte-order mark, then the text in UTF-8 with CR LF between
 // lines and no break after the last line. In memory lines are separated by "\n".
 
+// The bytes of a body file that holds text.
+QByteArray noteBodyBytes(const QString& text);
 // Creates or replaces a note's body file and gives its stamp. Throws a Failure naming the file;
 // given the stamp of the body as it was loaded, refuses with FileChanged when another program
 // changed it since.

@@ -5,8 +5,8 @@
 #include "platform/names.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/bodiesthenindex.h"
 #include "store/indexfiles.h"
-#include "store/newnotes.h"
 #include "store/noteids.h"
 #include "store/paths.h"
 #include "store/sync/conflicttitle.h"
@@ -507,7 +507,7 @@ void GroupMerge::write() {
             bodies.append({note.id, note.body});
     }
     if (!appended.isEmpty() || !besides.isEmpty() || !dropped.isEmpty() || !retitled.isEmpty())
-        writeNewNotes(group, mergedRows(), stamp, bodies);
+        writeBodiesThenIndex(group, mergedRows(), stamp, bodies, NewBodyRules());
     report.notes += added;
     for (const QString& path : std::as_const(merged)) {
         QFile copy(path);

@@ -3,8 +3,8 @@
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/bodiesthenindex.h"
 #include "store/indexfiles.h"
-#include "store/newnotes.h"
 #include "store/noteids.h"
 #include "store/paths.h"
 
@@ -36,7 +36,7 @@ void joinGroupFolder(const QString& from, const QString& into) {
         largest = id.toULongLong();
     }
     if (!bodies.isEmpty())
-        writeNewNotes(into, target, stamp, bodies);
+        writeBodiesThenIndex(into, target, stamp, bodies, NewBodyRules());
     QFile::remove(nativePath(groupIndexPath(from)));
     for (const QString& source : std::as_const(sources))
         QFile::remove(source);

@@ -72,7 +72,7 @@ DraftKeeper::~DraftKeeper() {
 void DraftKeeper::begin() {
     if (timing().enabled) {
         m_group = Groups.value(ActiveGroup);
-        m_noteId = m_editor->noteId;
+        m_noteId = m_editor->note.id;
         m_lines.reload();
         setStored(m_editor->edt1->text(), StoredBody{m_lines.lines(), {}, {}});
     }
@@ -88,7 +88,7 @@ void DraftKeeper::begin() {
 
 void DraftKeeper::noteStored(const QString& title, const QString& body) {
     m_group = Groups.value(ActiveGroup);
-    m_noteId = m_editor->noteId;
+    m_noteId = m_editor->note.id;
     setStored(title, StoredBody{{}, body, {}});
     m_changed = false;
     m_afterTyping.stop();

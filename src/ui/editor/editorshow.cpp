@@ -2,26 +2,20 @@
 
 #include "platform/buttonenter.h"
 #include "platform/guard.h"
-#include "platform/programfolder.h"
 #include "platform/prompts.h"
-#include "platform/stampedfile.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
-#include "store/sync/conflicttitle.h"
 #include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
 #include "ui/editor/draftkeeper.h"
 #include "ui/editor/finddialog.h"
 #include "ui/main/imagelist.h"
-#include "ui/main/main.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,7 +45,8 @@ QString singleLine(QString title) {
 }
 } // namespace
 
-TForm2::TForm2(TQuilloryMF* mainWindow) : QDialog(mainWindow), m_main(mainWindow) {
+TForm2::TForm2(QWidget* mainWindow, EditorHost host)
+    : QDialog(mainWindow), m_host(std::move(host)) {
     setWindowTitle(QStringLiteral("Edit - Quillory"));
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -242,130 +237,28 @@ void TForm2::Save() {
     // Another program may change the group at any time: the note goes into the list as the file
     // holds it now, so that nothing added there is lost, and again should it change under the
     // write.
-    m_main->onFreshLists([] { return true; }, [&] { saveInto(group, title, body); });
+    m_host.onFreshLists([&] {
+        const SavedAs saved = saveNote(group, title, body, note);
+        // Set before the reload, so that a failed reload cannot make the next save append the
+        // same note once more.
+        if (saved == SavedAs::Added)
+            NewNoteSaved = true;
+        m_host.FillTListView(saved == SavedAs::Added || !ViewMode);
+    });
     btn1->setText(QStringLiteral("Save"));
     Modified = false;
     m_draft->noteStored(title, body);
 }
 
-void TForm2::saveInto(const QString& group, const QString& title, const QString& body) {
-    if (ActiveGroupName() != group)
-        throw Failure(QStringLiteral("The group \"%1\" is no longer listed in \"%2\": another "
-                                     "program changed it while the note was open. The note was "
-                                     "not saved.")
-                          .arg(group, nativePath(rootIndexPath())));
-    const int position = notePosition();
-    if (position >= 0) {
-        keepOtherBody(group, title);
-        // Search results read their titles through Notes.
-        changeNotes([&] { Notes.setTitle(position, title); });
-        bodyStamp = SaveNoteBody(group, noteId, body, &bodyStamp);
-        WriteNotesIndex(group, Notes, &NotesStamp);
-        noteTitle = title;
-        m_main->FillTListView(!ViewMode);
-        return;
-    }
-    // A new note, or a viewed one that another program removed meanwhile.
-    const QString id = NextNoteId(Notes, group);
-    changeNotes([&] { Notes.append({id, title}); });
-    bool bodyWritten = false;
-    FileStamp indexBefore = NotesStamp;
-    // The note reached no index: its row must not be written later with other notes, and its
-    // body goes again, so that a later save takes the same id.
-    const auto takeBack = [&](bool bodyListed) {
-        changeNotes([] { Notes.removeLast(); });
-        if (bodyWritten && !bodyListed)
-            QFile::remove(nativePath(noteBodyPath(group, id)));
-    };
-    try {
-        bodyStamp = SaveNoteBody(group, id, body);
-        bodyWritten = true;
-        WriteNotesIndex(group, Notes, &NotesStamp);
-    } catch (const FileChanged&) {
-        takeBack(false);
-        throw;
-    } catch (...) {
-        // A write that failed only after it replaced the index (its folder's sync) lists the
-        // note: its body stays, and the next reload shows it.
-        takeBack(!isUnchanged(nativePath(groupIndexPath(group)), indexBefore));
-        throw;
-    }
-    // Set before the reload, so that a failed reload cannot make the next save append the
-    // same note once more.
-    noteId = id;
-    noteTitle = title;
-    NewNoteSaved = true;
-    m_main->FillTListView(true);
-}
-
-void TForm2::keepOtherBody(const QString& group, const QString& title) {
-    const QString path = nativePath(noteBodyPath(group, noteId));
-    if (isUnchanged(path, bodyStamp))
-        return;
-    const FileStamp now = fileStamp(path);
-    if (!now.exists) {
-        // Removed meanwhile: the typed text takes its place, and nothing else is lost.
-        bodyStamp = now;
-        return;
-    }
-    // Another program replaced the body while it was open here (a sync engine bringing another
-    // computer's version, say): that version becomes a note of its own, listed after this one,
-    // before the typed text takes its place.
-    FileStamp otherStamp;
-    const QByteArray other =
-        readWholeFileStamped(path, otherStamp, QStringLiteral("read the note"));
-    const QString id = NextNoteId(Notes, group);
-    const QString otherTitle =
-        conflictTitle(title, QDateTime::fromMSecsSinceEpoch(otherStamp.modified / 1000000));
-    const QString otherPath = nativePath(noteBodyPath(group, id));
-    writeFileSafely(otherPath, other, FileStamp());
-    FileStamp indexBefore = NotesStamp;
-    changeNotes([&] { Notes.append({id, otherTitle}); });
-    try {
-        NotesStamp = WriteNotesIndex(group, Notes, &NotesStamp);
-    } catch (const FileChanged&) {
-        changeNotes([] { Notes.removeLast(); });
-        QFile::remove(otherPath);
-        throw;
-    } catch (...) {
-        changeNotes([] { Notes.removeLast(); });
-        // Listed by an index that was replaced before the error.
-        if (isUnchanged(nativePath(groupIndexPath(group)), indexBefore))
-            QFile::remove(otherPath);
-        throw;
-    }
-    bodyStamp = otherStamp;
-    m_keptBodyTitle = otherTitle;
-}
-
 void TForm2::tellKeptBody() {
-    if (m_keptBodyTitle.isEmpty())
+    if (note.keptBodyTitle.isEmpty())
         return;
     const QString text =
         QStringLiteral("The text of \"%1\" was changed outside Quillory while it was open here. "
                        "Both are kept: your text as \"%1\", the other as \"%2\".")
-            .arg(noteTitle, m_keptBodyTitle);
-    m_keptBodyTitle.clear();
+            .arg(note.title, note.keptBodyTitle);
+    note.keptBodyTitle.clear();
     prompts().inform(this, QStringLiteral("Info"), text);
-}
-
-int TForm2::notePosition() const {
-    if (noteId.isEmpty())
-        return -1;
-    // Where the note was listed when the editor opened or last saved, unless a reload moved it.
-    const int likely = ViewMode && CurrentNumber >= 1 && CurrentNumber <= ShownNotes.size()
-                           ? NotePosition(CurrentNumber)
-                           : int(Notes.size()) - 1;
-    const auto isTheNote = [this](int position) {
-        return Notes.id(position) == noteId && Notes.title(position) == noteTitle;
-    };
-    if (likely >= 0 && likely < Notes.size() && isTheNote(likely))
-        return likely;
-    for (int position = int(Notes.size()) - 1; position >= 0; --position) {
-        if (isTheNote(position))
-            return position;
-    }
-    return -1;
 }
 
 void TForm2::saveBeforeEnd() {

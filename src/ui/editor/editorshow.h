@@ -1,9 +1,10 @@
 #pragma once
 
-#include "platform/filestamp.h"
+#include "store/savenote.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class DraftKeeper;
@@ -16,7 +17,15 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class TQuilloryMF;
+
+// What the editor needs of the window it runs over, which it knows no more of.
+struct EditorHost {
+    // Runs a save on the lists as the files hold them now, and again should another program
+    // change an index under it.
+    std::function<void(const std::function<void()>& save)> onFreshLists;
+    // Shows the active group's notes afresh after a save.
+    std::function<void(bool IgnoreSearchActive)> FillTListView;
+};
 
 // The note editor: a one-line title and a plain-text body, run modally over the main window
 // for one note and destroyed afterwards.
@@ -24,7 +33,7 @@ class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm2(TQuilloryMF* mainWindow);
+    TForm2(QWidget* mainWindow, EditorHost host);
     ~TForm2() override;
 
     // Saves title and body: rewrites the viewed note, or the new note once it has been saved,
@@ -37,14 +46,8 @@ public:
     // The draft of the editor's unsaved text.
     DraftKeeper& draft() { return *m_draft; }
 
-    // The row of the note in the editor, as the index lists it: the viewed note, or the new note
-    // once saved; an empty id before. Saves find the note by it, wherever a reload has put its
-    // row; a row of that id with another title is another program's note.
-    QString noteId;
-    QString noteTitle;
-    // The body file as it was loaded or last saved here: a save finds by it whether another
-    // program replaced the body meanwhile.
-    FileStamp bodyStamp;
+    // The note in the editor, as the store knows it.
+    EditedNote note;
 
     QWidget* pnl1 = nullptr;
     QLabel* lbl1 = nullptr;
@@ -99,15 +102,10 @@ private:
     void findAgain(bool down);
     void find(const FindRequest& request);
     void saveWithReport();
-    void saveInto(const QString& group, const QString& title, const QString& body);
-    void keepOtherBody(const QString& group, const QString& title);
     void tellKeptBody();
-    int notePosition() const;
 
-    TQuilloryMF* m_main;
+    EditorHost m_host;
     bool m_shown = false;
-    // The title of the note that the last save made of another program's version of the body.
-    QString m_keptBodyTitle;
     // Destroyed before the controls, whose text it may still need.
     std::unique_ptr<DraftKeeper> m_draft;
 };

@@ -1,17 +1,15 @@
 #include "ui/main/main.h"
 
-#include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/names.h"
-#include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/uppercase.h"
+#include "store/groupcommands.h"
 #include "store/helper.h"
 #include "ui/main/groupnames.h"
 #include "ui/main/longwork.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -78,30 +76,11 @@ void TQuilloryMF::AddGroup() {
         prompts().inform(this, QStringLiteral("Info"), refusedGroupNameText(name));
         return;
     }
-    if (!onFreshLists([&] { return !taken(); }, [&] { appendGroup(name); }))
+    if (!onFreshLists([&] { return !taken(); }, [&] { addGroup(name); }))
         return;
     FillGroupMenu();
     lv1->selectionModel()->clear();
     FillTListView(true);
-}
-
-void TQuilloryMF::appendGroup(const QString& name) {
-    const int previousGroup = ActiveGroup;
-    Groups.append(name);
-    ActiveGroup = int(Groups.size()) - 1;
-    try {
-        EnsureGroupFolders();
-        const QString folder = nativePath(groupFolderPath(name));
-        if (!QFileInfo(folder).isDir())
-            fail(QStringLiteral("Cannot create folder"), folder,
-                 QStringLiteral("The file system refused it"));
-        WriteGroupsIndex(Groups, &GroupsStamp);
-    } catch (...) {
-        // The group is not in the root index: the lists stay as the menu and the disk show them.
-        Groups.removeLast();
-        ActiveGroup = previousGroup;
-        throw;
-    }
 }
 
 void TQuilloryMF::RemoveGroup() {
@@ -135,25 +114,9 @@ void TQuilloryMF::RemoveGroup() {
     }
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
-    // The folder goes aside before the root index lets go of the group: a folder that cannot be
-    // removed keeps its group, and a crash in between leaves the group listed without notes,
-    // never notes that no group lists. The lists change once the root index has.
-    const auto unlist = [&] {
-        GArray remaining = Groups;
-        remaining.removeAt(remaining.indexOf(removed));
-        WriteGroupsIndex(remaining, &GroupsStamp);
-        Groups = remaining;
-        if (ActiveGroup == Groups.size())
-            --ActiveGroup;
-    };
     const auto removeFolder = [&] {
         LongWork work(this, QStringLiteral("Removing group"));
-        RemoveGroupFolder(removed, unlist, [&work, &removed](qsizetype done, qsizetype total) {
-            if (done == 0)
-                work.stage(QStringLiteral("Deleting the files of \"%1\"").arg(removed), total);
-            else
-                work.tick();
-        });
+        removeGroup(removed, work);
     };
     const auto stillAlone = [&] {
         return Groups.contains(removed) &&

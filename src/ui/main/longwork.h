@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/commandprogress.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -20,7 +22,7 @@ class QWidget;
 // then (the tray menu, a later start, a termination signal, another program's change to the
 // store) is put off with putOff() until the work is done, so that nothing runs halfway through
 // it. The cursor and the dialog go when the work ends, also when an exception ends it.
-class LongWork {
+class LongWork final : public CommandProgress {
 public:
     // Starts timing a command of the window; the caption names the command in the dialog's
     // title.
@@ -30,9 +32,9 @@ public:
     LongWork& operator=(const LongWork&) = delete;
 
     // Starts counting a stage of the work, shown as "what: done of total".
-    void stage(const QString& what, qsizetype total);
+    void stage(const QString& what, qsizetype total) override;
     // One more item of the stage is done.
-    void tick();
+    void tick() override;
     // Shows the wait cursor at once: for a single step known to take long.
     void showWaitCursor();
     // Ends the feedback before the command's end; the destructor does it otherwise.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/removaloutcome.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -18,6 +20,7 @@ class SelectedNotes;
 class StoreWatcher;
 class TextSearchMode;
 class TForm2;
+struct EditorHost;
 struct FoundCopies;
 struct MergeReport;
 
@@ -211,9 +214,15 @@ private:
     void setListCount();
     void showStatusLine();
     QList<int> selectedRowsTopFirst() const;
+    // The display numbers of the selected rows, top row first: how store commands take notes.
+    QList<int> selectedNumbersTopFirst() const;
     void deleteSelectedNotes();
     void moveSelectedNotes(const QString& target);
-    void appendGroup(const QString& name);
+    // After a delete or a move: the list without the notes that went, the notes left selected
+    // and, when some were left, the report of why.
+    void showRemovalOutcome(const QList<RemovalOutcome::Left>& left, const QString& report);
+    // How an editor over this window saves into its lists.
+    EditorHost editorHost();
     void runEditor(TForm2& editor);
 
     bool m_shown = false;

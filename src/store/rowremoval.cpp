@@ -1,4 +1,4 @@
-#include "ui/main/rowremoval.h"
+#include "store/rowremoval.h"
 
 #include <QSet>
 
