@@ -2,6 +2,7 @@
 
 #include "platform/programfolder.h"
 #include "settings/settings.h"
+#include "store/paths.h"
 #include "store/state.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ public:
         WordWrap = true;
         DefaultDir = QStringLiteral("Notes\\");
         EditorFontSize = 11;
+        setNotesPrefix(DefaultDir);
         Notes.clear();
         ShownNotes.clear();
         Groups.clear();

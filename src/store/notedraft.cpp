@@ -4,7 +4,6 @@
 #include "platform/heldlock.h"
 #include "platform/plainfile.h"
 #include "platform/safefile.h"
-#include "settings/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -175,11 +174,6 @@ bool NoteDraft::operator==(const NoteDraft& other) const {
     return group == other.group && noteId == other.noteId && storedTitle == other.storedTitle &&
            storedBodyDigest == other.storedBodyDigest && title == other.title &&
            body == other.body && edited == other.edited;
-}
-
-QString noteDraftPath() {
-    return QDir::toNativeSeparators(
-        QFileInfo(settingsFilePath()).dir().filePath(QStringLiteral("Quillory.draft")));
 }
 
 QByteArray textDigest(const QString& text) {

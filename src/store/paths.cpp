@@ -3,15 +3,20 @@
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
-#include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+QString notesPrefix = QStringLiteral("Notes\\");
+} // namespace
+
+void setNotesPrefix(const QString& prefix) { notesPrefix = prefix; }
+
 QString notesFolder() {
-    if (QDir::isAbsolutePath(nativePath(DefaultDir)))
-        return DefaultDir;
-    return programFolder() + DefaultDir;
+    if (QDir::isAbsolutePath(nativePath(notesPrefix)))
+        return notesPrefix;
+    return programFolder() + notesPrefix;
 }
 
 QString rootIndexPath() {
