@@ -33,7 +33,7 @@ int NotePosition(int N) {
     return SearchActive ? ShownNotes.position(N - 1) : N - 1;
 }
 
-const QString& ActiveGroupName() {
+QString ActiveGroupName() {
     if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
         throw Failure(QStringLiteral("No group is loaded: the list of groups in \"%1\" could not "
                                      "be read.")
