@@ -73,6 +73,13 @@ QString noteDraftPath() {
         QFileInfo(settingsFilePath()).dir().filePath(QStringLiteral("Quillory.draft")));
 }
 
+void resetOptions() {
+    RememberMWS = RememberMWP = MinimizeST = RememberEWS = RememberEWP = AutoSave = false;
+    WordWrap = true;
+    DefaultDir = QStringLiteral("Notes\\");
+    EditorFontSize = 11;
+}
+
 int readSettings() {
     RememberMWS = readBool(kGeneral, QStringLiteral("RememberMWS"), false);
     RememberMWP = readBool(kGeneral, QStringLiteral("RememberMWP"), false);

@@ -22,6 +22,9 @@ QString settingsFilePath();
 // typed and not saved yet.
 QString noteDraftPath();
 
+// Gives every option its default value, as a start without a settings file has it.
+void resetOptions();
+
 // Reads the options from the settings file and gives the ActiveGroup it remembers; missing or
 // unparsable values give their defaults.
 int readSettings();

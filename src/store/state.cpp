@@ -40,3 +40,12 @@ QString ActiveGroupName() {
                           .arg(nativePath(rootIndexPath())));
     return Groups[ActiveGroup];
 }
+
+void resetLoadedState() {
+    Notes.clear();
+    ShownNotes.clear();
+    Groups.clear();
+    ActiveGroup = CurrentNumber = 0;
+    SearchActive = ViewMode = NewNoteSaved = EditorOpen = Modified = PasteOnShow = WasMaximized =
+        false;
+}

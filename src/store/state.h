@@ -47,3 +47,6 @@ int NotePosition(int N);
 // Throws a Failure when no group is loaded at that position (the root index could not be
 // read), so that no path is ever formed from a missing name.
 QString ActiveGroupName();
+
+// Empties the loaded state and clears its flags, as at start-up.
+void resetLoadedState();
