@@ -229,7 +229,7 @@ QString setDraftAside(const QString& path) {
     for (int number = 1;; ++number) {
         const QString name = number == 1 ? QStringLiteral("Quillory.damaged.draft")
                                          : QStringLiteral("Quillory.damaged %1.draft").arg(number);
-        const QString aside = QDir::toNativeSeparators(draft.dir().filePath(name));
+        QString aside = QDir::toNativeSeparators(draft.dir().filePath(name));
         const QFileInfo taken(aside);
         if (taken.exists() || taken.isSymLink())
             continue;

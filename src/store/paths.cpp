@@ -29,7 +29,7 @@ QString groupFolderPath(const QString& group) {
                                      "a group name may not hold %3 or control characters, nor "
                                      "be \".\", \"..\" or a device name such as CON.")
                           .arg(group, nativePath(rootIndexPath()), forbiddenNameCharacters()));
-    const QString folder = notesFolder() + group;
+    QString folder = notesFolder() + group;
     const QFileInfo info(nativePath(folder));
     if (info.isSymLink() || info.isJunction())
         throw Failure(QStringLiteral("The folder of the group \"%1\", \"%2\", is a link to another "
