@@ -6,7 +6,6 @@
 #include "platform/failure.h"
 #include "platform/programfolder.h"
 #include "platform/textcodec.h"
-#include "settings/settings.h"
 #include "store/indexfiles.h"
 
 #include <QStringDecoder>

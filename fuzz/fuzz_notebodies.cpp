@@ -5,7 +5,6 @@
 
 #include "platform/failure.h"
 #include "platform/programfolder.h"
-#include "settings/settings.h"
 #include "store/notebodies.h"
 
 #include <cstdint>

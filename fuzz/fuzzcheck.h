@@ -4,7 +4,7 @@
 // libFuzzer reports as a crash with the input that caused it and the replay as a failed test.
 
 #include "platform/programfolder.h"
-#include "settings/settings.h"
+#include "store/paths.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -69,7 +69,7 @@ inline const QString& fuzzFolder() {
 inline bool fuzzStoreReady() {
     static const bool ready = [] {
         setProgramFolder(fuzzFolder());
-        DefaultDir = QStringLiteral("Notes\\");
+        setNotesPrefix(QStringLiteral("Notes\\"));
         return QDir().mkpath(fuzzFolder() + QStringLiteral("/Notes/Default"));
     }();
     return ready;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake
+  build-essential cmake git clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libxcb1-dev
   fiu-utils e2fsprogs gdb exfatprogs exfat-fuse strace bindfs fuse3 libfuse3-dev
   python3 xvfb xdotool x11-utils openbox trayer xclip

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         else if (what == "note")
             LoadNoteBody(QStringLiteral("Default"), QStringLiteral("1"));
         else if (what == "settings")
-            writeSettings({}, false);
+            writeSettings(0, {}, false, false);
         else
             return 2;
     } catch (const Failure& failure) {

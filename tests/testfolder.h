@@ -2,6 +2,7 @@
 
 #include "platform/programfolder.h"
 #include "settings/settings.h"
+#include "store/paths.h"
 #include "store/state.h"
 
 #include <QDir>
@@ -9,21 +10,20 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+// Default options, the notes folder they name and an empty loaded state, as a first start has
+// them.
+inline void resetState() {
+    resetOptions();
+    setNotesPrefix(DefaultDir);
+    resetLoadedState();
+}
+
 // A fresh program folder per test, with default options and an empty loaded state.
 class TestFolder {
 public:
     TestFolder() {
         setProgramFolder(dir.path());
-        RememberMWS = RememberMWP = MinimizeST = RememberEWS = RememberEWP = AutoSave = false;
-        WordWrap = true;
-        DefaultDir = QStringLiteral("Notes\\");
-        EditorFontSize = 11;
-        Notes.clear();
-        ShownNotes.clear();
-        Groups.clear();
-        ActiveGroup = CurrentNumber = 0;
-        SearchActive = ViewMode = NewNoteSaved = EditorOpen = Modified = PasteOnShow =
-            WasMaximized = false;
+        resetState();
     }
 
     // A native path below the program folder, in the form messages name it.

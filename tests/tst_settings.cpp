@@ -29,14 +29,13 @@ void TestSettings::defaultsWithoutFile() {
     WordWrap = false;
     EditorFontSize = 3;
     DefaultDir = "x";
-    ActiveGroup = 4;
-    readSettings();
+    const int activeGroup = readSettings();
     QVERIFY(!RememberMWS && !RememberMWP && !MinimizeST && !RememberEWS && !RememberEWP);
     QVERIFY(!AutoSave);
     QVERIFY(WordWrap);
     QCOMPARE(EditorFontSize, 11);
     QCOMPARE(DefaultDir, QString("Notes\\"));
-    QCOMPARE(ActiveGroup, 0);
+    QCOMPARE(activeGroup, 0);
     QVERIFY(!folder.exists("Quillory.ini"));
 }
 
@@ -67,22 +66,21 @@ void TestSettings::values() {
                  "[General]\r\nMinimizeST=true\r\nRememberEWP=2\r\n"
                  "DefaultDir=\"D:\\My Notes\\\"\r\nActiveGroup=0x2\r\n[Editor]\r\n" +
                      line + "\r\n");
-    readSettings();
+    const int activeGroup = readSettings();
     QCOMPARE(EditorFontSize, fontSize);
     QCOMPARE(WordWrap, wordWrap);
     QVERIFY(!MinimizeST);
     QVERIFY(RememberEWP);
     QCOMPARE(DefaultDir, QString("D:\\My Notes\\"));
-    QCOMPARE(ActiveGroup, 2);
+    QCOMPARE(activeGroup, 2);
 }
 
 void TestSettings::writeSettingsOrderAndValues() {
     TestFolder folder;
     folder.write("Quillory.ini", "; kept\r\n[General]\r\nMine=1\r\n");
     RememberMWP = MinimizeST = AutoSave = true;
-    ActiveGroup = 2;
     EditorFontSize = 14;
-    writeSettings({10, 20, 1000, 700, true}, false);
+    writeSettings(2, {10, 20, 1000, 700, true}, false, false);
     QCOMPARE(folder.read("Quillory.ini"),
              QByteArray("; kept\r\n[General]\r\nMine=1\r\nRememberMWS=0\r\nRememberMWP=1\r\n"
                         "MinimizeST=1\r\nRememberEWS=0\r\nRememberEWP=0\r\nDefaultDir=Notes\\\r\n"
@@ -96,11 +94,9 @@ void TestSettings::writeSettingsOrderAndValues() {
 
 void TestSettings::minimizedWindowStoresWasMaximized() {
     TestFolder folder;
-    WasMaximized = true;
-    writeSettings({0, 0, 800, 600, false}, true);
+    writeSettings(0, {0, 0, 800, 600, false}, true, true);
     QCOMPARE(readProfileString(settingsFilePath(), "General", "WindowState", ""), QString("1"));
-    WasMaximized = false;
-    writeSettings({0, 0, 800, 600, false}, true);
+    writeSettings(0, {0, 0, 800, 600, false}, true, false);
     QCOMPARE(readProfileString(settingsFilePath(), "General", "WindowState", ""), QString("0"));
 }
 
@@ -165,7 +161,7 @@ void TestSettings::failedWriteNamesTheFile() {
     TestFolder folder;
     QDir().mkpath(folder.path("Quillory.ini"));
     try {
-        writeSettings({}, false);
+        writeSettings(0, {}, false, false);
         QFAIL("the settings were written into a folder");
     } catch (const Failure& failure) {
         QVERIFY2(failure.text().contains("Quillory.ini"), qPrintable(failure.text()));
@@ -191,7 +187,7 @@ void TestSettings::plantedSettingsFile() {
     readSettings();
     QCOMPARE(EditorFontSize, 11);
     try {
-        writeSettings({}, false);
+        writeSettings(0, {}, false, false);
         QFAIL("the settings were written");
     } catch (const Failure& failure) {
         QVERIFY2(failure.text().contains(settingsFilePath()), qPrintable(failure.text()));

@@ -79,7 +79,7 @@ void TestStoreFolders::notesFolderPlacement() {
     QFETCH(QString, rootIndex);
     QFETCH(QString, groupFolder);
     TestFolder folder;
-    DefaultDir = defaultDir;
+    setNotesPrefix(defaultDir);
     CheckDefault();
     Groups = ReadGroupsIndex();
     EnsureGroupFolders();
@@ -90,7 +90,7 @@ void TestStoreFolders::notesFolderPlacement() {
 void TestStoreFolders::ensureGroupFolders() {
     TestFolder folder;
     QTemporaryDir elsewhere;
-    DefaultDir = elsewhere.path() + "/store\\";
+    setNotesPrefix(elsewhere.path() + "/store\\");
     Groups = {"Default", "Work", "..", "../escape", "CON"};
     EnsureGroupFolders();
     QVERIFY(QFileInfo(elsewhere.path() + "/store/Default").isDir());

@@ -27,7 +27,7 @@ quint64 wordAt(const char* bytes) {
 } // namespace
 
 void ContentDigest::addBlock(const char* block) {
-    for (int lane = 0; lane < 4; ++lane)
+    for (std::size_t lane = 0; lane < 4; ++lane)
         m_lanes[lane] = mixed(m_lanes[lane], wordAt(block + 8 * lane));
 }
 

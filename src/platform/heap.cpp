@@ -14,6 +14,16 @@ namespace {
 const std::size_t kListRoom = std::size_t(256) << 20;
 const std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
 
+// Asks for large pages for the whole large pages between two addresses.
+void adviseLargePagesBetween(std::uintptr_t from, std::uintptr_t to) {
+    const auto start = (from + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = to & ~(kLargePage - 1);
+    // An address made from a number costs the optimizer nothing here: madvise only names it.
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, // NOLINT(performance-no-int-to-ptr)
+                MADV_HUGEPAGE);
+}
+
 // Grows the heap by kListRoom now and asks for large pages for that room. The room is only
 // address space until it is used, and the heap keeps it, as it keeps freed memory.
 void reserveRoomWithLargePages() {
@@ -22,12 +32,9 @@ void reserveRoomWithLargePages() {
     void* block = std::malloc(std::size_t(1) << 20);
     if (!block)
         return;
-    const auto start =
-        (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
     std::free(block);
-    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    adviseLargePagesBetween(start, reinterpret_cast<std::uintptr_t>(sbrk(0)));
     mallopt(M_TOP_PAD, 64 << 20);
 }
 } // namespace
@@ -40,11 +47,8 @@ void tuneHeap() {
 }
 
 void adviseLargePages(const void* block, std::size_t size) {
-    const auto start =
-        (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kLargePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    adviseLargePagesBetween(start, start + size);
 }
 #else
 void tuneHeap() {}

@@ -96,7 +96,7 @@ int renameUnlessTaken(const QByteArray& from, const QByteArray& to, bool trustFl
 QByteArray linkBeside(int handle, const QByteArray& target) {
     const QByteArray source = "/proc/self/fd/" + QByteArray::number(handle);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = target + '.' + randomLetters();
+        QByteArray name = target + '.' + randomLetters();
         const int linked =
             ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
         if (linked == 0)
@@ -115,7 +115,7 @@ QByteArray nameOf(int handle) {
     const ssize_t size = ::readlink(link.constData(), name, sizeof name);
     if (size <= 0 || size == ssize_t(sizeof name))
         return {};
-    const QByteArray found(name, size);
+    QByteArray found(name, size);
     struct stat opened {};
     struct stat named {};
     if (::fstat(handle, &opened) != 0 || ::lstat(found.constData(), &named) != 0 ||
@@ -303,7 +303,7 @@ QString settledPath(const QString& path) {
             .entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System,
                            QDir::Time);
     for (const QFileInfo& aside : asides) {
-        const QString asidePath = QDir::toNativeSeparators(aside.absoluteFilePath());
+        QString asidePath = QDir::toNativeSeparators(aside.absoluteFilePath());
         const std::optional<HeldLock> lock = HeldLock::tryAt(asidePath);
         if (!lock)
             return asidePath;

@@ -16,7 +16,7 @@ void openThroughQt(const QUrl& address, QObject* context, const std::function<vo
 } // namespace
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-void openWebAddress(const QUrl& address, QObject* context, std::function<void()> failed) {
+void openWebAddress(const QUrl& address, QObject* context, const std::function<void()>& failed) {
     // Qt hands the address to xdg-open and reports success once xdg-open has started, also when
     // xdg-open then finds no browser. xdg-open tells by its exit code; without xdg-open, Qt's
     // other ways ($BROWSER and the desktops' own tools) are tried.
@@ -44,7 +44,7 @@ void openWebAddress(const QUrl& address, QObject* context, std::function<void()>
     opener->start();
 }
 #else
-void openWebAddress(const QUrl& address, QObject* context, std::function<void()> failed) {
+void openWebAddress(const QUrl& address, QObject* context, const std::function<void()>& failed) {
     openThroughQt(address, context, failed);
 }
 #endif

@@ -1,13 +1,30 @@
 #pragma once
 
-#include "settings/settings.h"
-
 #include <QPoint>
 #include <QRect>
 
 #include <optional>
 
 class QWidget;
+
+// A window's outer geometry in screen pixels.
+struct WindowGeometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+};
+
+// A window's geometry as remembered from an earlier run. What was not remembered (it was not
+// kept, or could not be read back) is empty: the window keeps what it has.
+struct RememberedGeometry {
+    std::optional<int> left;
+    std::optional<int> top;
+    std::optional<int> width;
+    std::optional<int> height;
+    bool maximized = false;
+};
 
 // Where a window opens, in outer pixels (frame included): its width and height, or without
 // one the size its client area has now plus its frame; its top left corner, or without one

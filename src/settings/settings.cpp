@@ -2,7 +2,9 @@
 
 #include "platform/profilefile.h"
 #include "platform/programfolder.h"
-#include "store/state.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -66,7 +68,19 @@ void writeBool(const QString& section, const QString& key, bool value) {
 
 QString settingsFilePath() { return nativePath(programFolder() + QStringLiteral("Quillory.ini")); }
 
-void readSettings() {
+QString noteDraftPath() {
+    return QDir::toNativeSeparators(
+        QFileInfo(settingsFilePath()).dir().filePath(QStringLiteral("Quillory.draft")));
+}
+
+void resetOptions() {
+    RememberMWS = RememberMWP = MinimizeST = RememberEWS = RememberEWP = AutoSave = false;
+    WordWrap = true;
+    DefaultDir = QStringLiteral("Notes\\");
+    EditorFontSize = 11;
+}
+
+int readSettings() {
     RememberMWS = readBool(kGeneral, QStringLiteral("RememberMWS"), false);
     RememberMWP = readBool(kGeneral, QStringLiteral("RememberMWP"), false);
     MinimizeST = readBool(kGeneral, QStringLiteral("MinimizeST"), false);
@@ -74,10 +88,11 @@ void readSettings() {
     RememberEWP = readBool(kGeneral, QStringLiteral("RememberEWP"), false);
     DefaultDir = readProfileString(settingsFilePath(), kGeneral, QStringLiteral("DefaultDir"),
                                    QStringLiteral("Notes\\"));
-    ActiveGroup = readInteger(kGeneral, QStringLiteral("ActiveGroup"), 0);
+    const int activeGroup = readInteger(kGeneral, QStringLiteral("ActiveGroup"), 0);
     EditorFontSize = readInteger(kEditor, QStringLiteral("EditorFontSize"), 11);
     AutoSave = readBool(kEditor, QStringLiteral("AutoSave"), false);
     WordWrap = readBool(kEditor, QStringLiteral("WordWrap"), true);
+    return activeGroup;
 }
 
 RememberedGeometry readMainWindowGeometry() {
@@ -94,21 +109,22 @@ RememberedGeometry readMainWindowGeometry() {
     return geometry;
 }
 
-void writeSettings(const WindowGeometry& mainWindow, bool minimized) {
+void writeSettings(int activeGroup, const WindowGeometry& mainWindow, bool minimized,
+                   bool wasMaximized) {
     writeBool(kGeneral, QStringLiteral("RememberMWS"), RememberMWS);
     writeBool(kGeneral, QStringLiteral("RememberMWP"), RememberMWP);
     writeBool(kGeneral, QStringLiteral("MinimizeST"), MinimizeST);
     writeBool(kGeneral, QStringLiteral("RememberEWS"), RememberEWS);
     writeBool(kGeneral, QStringLiteral("RememberEWP"), RememberEWP);
     writeString(kGeneral, QStringLiteral("DefaultDir"), DefaultDir);
-    writeInteger(kGeneral, QStringLiteral("ActiveGroup"), ActiveGroup);
+    writeInteger(kGeneral, QStringLiteral("ActiveGroup"), activeGroup);
     writeInteger(kGeneral, QStringLiteral("MTop"), mainWindow.top);
     writeInteger(kGeneral, QStringLiteral("MLeft"), mainWindow.left);
     writeInteger(kGeneral, QStringLiteral("MHeight"), mainWindow.height);
     writeInteger(kGeneral, QStringLiteral("MWidth"), mainWindow.width);
     writeBool(kGeneral, QStringLiteral("WindowState"), mainWindow.maximized);
     if (minimized)
-        writeBool(kGeneral, QStringLiteral("WindowState"), WasMaximized);
+        writeBool(kGeneral, QStringLiteral("WindowState"), wasMaximized);
     writeInteger(kEditor, QStringLiteral("EditorFontSize"), EditorFontSize);
     writeBool(kEditor, QStringLiteral("AutoSave"), AutoSave);
     writeBool(kEditor, QStringLiteral("WordWrap"), WordWrap);

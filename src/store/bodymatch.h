@@ -10,7 +10,7 @@ class Utf8Needle;
 
 // How much of a note body is read at a time: a body of any size is searched in this much
 // memory, and most bodies in one read.
-constexpr qsizetype kBodyPiece = 64 * 1024;
+constexpr qsizetype kBodyPiece = qsizetype(64) * 1024;
 
 // Whether the body file of the note with this id, in the folder the reader reads, holds the
 // needle: the text after its byte-order mark, upper-cased one character to one, line breaks as

@@ -15,10 +15,10 @@
 
 namespace {
 // A larger body is not kept: it is read from its file, piece by piece, at each search.
-constexpr qsizetype kKeptBody = 16 * 1024 * 1024;
+constexpr qsizetype kKeptBody = qsizetype(16) * 1024 * 1024;
 // How much text read again is kept in memory; more is read from the files at each search
 // until the cache file is written again.
-constexpr qsizetype kFreshRoom = 16 * 1024 * 1024;
+constexpr qsizetype kFreshRoom = qsizetype(16) * 1024 * 1024;
 const QByteArrayView kMark("\xEF\xBB\xBF");
 
 qint64 nowInNanoseconds() {
@@ -175,7 +175,7 @@ textcache::Body BodyTexts::current(quint64 number, QStringView name, bool keep, 
         return {number, textcache::Kind::Nothing, {}, {}};
     if (keep && m_freshBytes + fresh.text.size() <= kFreshRoom) {
         m_freshBytes += fresh.text.size();
-        const Fresh& added = *m_fresh.insert(number, std::move(fresh));
+        const Fresh& added = *m_fresh.emplace(number, std::move(fresh));
         return {number, added.kind, added.stamp, added.text};
     }
     room = std::move(fresh.text);

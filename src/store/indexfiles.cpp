@@ -225,7 +225,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kSize = 256 * 1024;
+    static constexpr qsizetype kSize = qsizetype(256) * 1024;
     const PutBytes& put;
     std::vector<char> buffer = std::vector<char>(kSize);
     qsizetype used = 0;

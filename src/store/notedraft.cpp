@@ -4,7 +4,6 @@
 #include "platform/heldlock.h"
 #include "platform/plainfile.h"
 #include "platform/safefile.h"
-#include "settings/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -177,11 +176,6 @@ bool NoteDraft::operator==(const NoteDraft& other) const {
            body == other.body && edited == other.edited;
 }
 
-QString noteDraftPath() {
-    return QDir::toNativeSeparators(
-        QFileInfo(settingsFilePath()).dir().filePath(QStringLiteral("Quillory.draft")));
-}
-
 QByteArray textDigest(const QString& text) {
     return QCryptographicHash::hash(unitsOf(text), QCryptographicHash::Blake2b_256);
 }
@@ -235,7 +229,7 @@ QString setDraftAside(const QString& path) {
     for (int number = 1;; ++number) {
         const QString name = number == 1 ? QStringLiteral("Quillory.damaged.draft")
                                          : QStringLiteral("Quillory.damaged %1.draft").arg(number);
-        const QString aside = QDir::toNativeSeparators(draft.dir().filePath(name));
+        QString aside = QDir::toNativeSeparators(draft.dir().filePath(name));
         const QFileInfo taken(aside);
         if (taken.exists() || taken.isSymLink())
             continue;

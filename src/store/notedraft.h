@@ -21,9 +21,6 @@ struct NoteDraft {
     bool operator==(const NoteDraft& other) const;
 };
 
-// The draft file's native path: "Quillory.draft" beside the settings file.
-QString noteDraftPath();
-
 // A digest of a text's UTF-16 units, to tell later whether a stored note is still the same.
 QByteArray textDigest(const QString& text);
 

@@ -3,15 +3,20 @@
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
-#include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+QString notesPrefix = QStringLiteral("Notes\\");
+} // namespace
+
+void setNotesPrefix(const QString& prefix) { notesPrefix = prefix; }
+
 QString notesFolder() {
-    if (QDir::isAbsolutePath(nativePath(DefaultDir)))
-        return DefaultDir;
-    return programFolder() + DefaultDir;
+    if (QDir::isAbsolutePath(nativePath(notesPrefix)))
+        return notesPrefix;
+    return programFolder() + notesPrefix;
 }
 
 QString rootIndexPath() {
@@ -24,7 +29,7 @@ QString groupFolderPath(const QString& group) {
                                      "a group name may not hold %3 or control characters, nor "
                                      "be \".\", \"..\" or a device name such as CON.")
                           .arg(group, nativePath(rootIndexPath()), forbiddenNameCharacters()));
-    const QString folder = notesFolder() + group;
+    QString folder = notesFolder() + group;
     const QFileInfo info(nativePath(folder));
     if (info.isSymLink() || info.isJunction())
         throw Failure(QStringLiteral("The folder of the group \"%1\", \"%2\", is a link to another "

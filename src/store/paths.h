@@ -7,8 +7,12 @@
 // they are safe (one portable folder name that is not a link elsewhere; decimal digits);
 // otherwise these throw a Failure, so nothing outside the notes folder is ever touched.
 
-// The notes folder: the program folder followed by DefaultDir, or DefaultDir itself when it
-// is an absolute path.
+// Makes the notes folder follow prefix, the DefaultDir of the settings; until then it is
+// "Notes\\".
+void setNotesPrefix(const QString& prefix);
+
+// The notes folder: the program folder followed by the prefix, or the prefix itself when it is
+// an absolute path.
 QString notesFolder();
 QString rootIndexPath();
 QString groupFolderPath(const QString& group);

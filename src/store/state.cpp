@@ -33,10 +33,19 @@ int NotePosition(int N) {
     return SearchActive ? ShownNotes.position(N - 1) : N - 1;
 }
 
-const QString& ActiveGroupName() {
+QString ActiveGroupName() {
     if (ActiveGroup < 0 || ActiveGroup >= Groups.size())
         throw Failure(QStringLiteral("No group is loaded: the list of groups in \"%1\" could not "
                                      "be read.")
                           .arg(nativePath(rootIndexPath())));
     return Groups[ActiveGroup];
+}
+
+void resetLoadedState() {
+    Notes.clear();
+    ShownNotes.clear();
+    Groups.clear();
+    ActiveGroup = CurrentNumber = 0;
+    SearchActive = ViewMode = NewNoteSaved = EditorOpen = Modified = PasteOnShow = WasMaximized =
+        false;
 }

@@ -43,6 +43,10 @@ void changeNotes(const std::function<void()>& change);
 // designates.
 int NotePosition(int N);
 
-// Groups[ActiveGroup]. Throws a Failure when no group is loaded at that position (the root
-// index could not be read), so that no path is ever formed from a missing name.
-const QString& ActiveGroupName();
+// Groups[ActiveGroup], a copy: a command that reloads Groups would leave a reference dangling.
+// Throws a Failure when no group is loaded at that position (the root index could not be
+// read), so that no path is ever formed from a missing name.
+QString ActiveGroupName();
+
+// Empties the loaded state and clears its flags, as at start-up.
+void resetLoadedState();

@@ -78,7 +78,7 @@ QMap<QString, QByteArray> indexFiles(const QString& programFolder) {
 // Every group of the root index parses, and every note it lists has a whole body file.
 void expectEveryNoteWhole(const QString& programFolder) {
     setProgramFolder(programFolder);
-    DefaultDir = "Notes\\";
+    setNotesPrefix("Notes\\");
     const GArray groups = ReadGroupsIndex();
     QVERIFY(!groups.isEmpty());
     for (const QString& group : groups) {
@@ -140,7 +140,7 @@ void writeMoveStore(const QString& programFolder, int count) {
 // or the other, and no body is left that no index lists.
 void expectEachNoteOnce(const QString& programFolder, int count) {
     setProgramFolder(programFolder);
-    DefaultDir = "Notes\\";
+    setNotesPrefix("Notes\\");
     QStringList titles;
     for (const QString group : {"Default", "Work"}) {
         QSet<QString> listed;

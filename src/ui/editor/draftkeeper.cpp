@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/prompts.h"
+#include "settings/settings.h"
 #include "store/notedraft.h"
 #include "store/state.h"
 #include "ui/editor/editorshow.h"

@@ -4,6 +4,7 @@
 #include "platform/guard.h"
 #include "platform/heldlock.h"
 #include "platform/prompts.h"
+#include "settings/settings.h"
 #include "store/helper.h"
 #include "store/notedraft.h"
 #include "store/sync/conflicttitle.h"

@@ -6,6 +6,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "store/paths.h"
 #include "store/sync/copysearch.h"
 #include "ui/main/checkmarkmenu.h"
 #include "ui/main/imagelist.h"
@@ -315,14 +316,17 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TQuilloryMF::ReadSettings() {
-    readSettings();
+    ActiveGroup = readSettings();
+    setNotesPrefix(DefaultDir);
     const RememberedGeometry remembered = readMainWindowGeometry();
     placeWindow(this, rememberedPlacement(remembered));
     if (RememberMWS)
         setWindowState(remembered.maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
-void TQuilloryMF::WriteSettings() { writeSettings(outerGeometry(this), isMinimized() || isHidden()); }
+void TQuilloryMF::WriteSettings() {
+    writeSettings(ActiveGroup, outerGeometry(this), isMinimized() || isHidden(), WasMaximized);
+}
 
 void TQuilloryMF::CheckDefault() { ::CheckDefault(); }
 
