@@ -270,7 +270,7 @@ PairedBody GroupMerge::pairedBody(const IndexCopy& index, const QString& id) {
 }
 
 QString GroupMerge::newId() {
-    const QString id = NextNoteId(ids, group, largest);
+    QString id = NextNoteId(ids, group, largest);
     ids.append(id, QStringView());
     largest = std::max(largest, id.toULongLong());
     return id;

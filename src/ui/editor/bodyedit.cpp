@@ -5,10 +5,11 @@
 
 void BodyEdit::keyPressEvent(QKeyEvent* event) {
     // Windows' key mapper gives Shift+Tab the text "\t", which the text control would type
-    // before the focus could move; X11 gives none.
+    // before the focus could move; X11 gives none. The text control's own focusNextPrevChild
+    // keeps the focus in an editable text, so the widget's is called past it.
     if (event->key() == Qt::Key_Backtab &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        QWidget::focusNextPrevChild(false);
+        QWidget::focusNextPrevChild(false); // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -47,7 +47,7 @@ SelectedNotes notesAt(const QList<RemovalOutcome::Left>& notes) {
 // Reading a body and laying it out in the editor takes about half a second per 8 MB of short
 // lines on a small machine, most of it in the editor, in one step that cannot be counted.
 bool isLargeBody(const QString& group, const QString& id) {
-    constexpr qint64 kLargeBody = 4 * 1024 * 1024;
+    constexpr qint64 kLargeBody = qint64(4) * 1024 * 1024;
     return QFileInfo(nativePath(noteBodyPath(group, id))).size() >= kLargeBody;
 }
 } // namespace
