@@ -71,8 +71,8 @@ void writePlainFile(const QString& path, const QByteArray& bytes) {
 
 // generate <folder> <count> [seed] [bodies]: a program folder holding the root index with the
 // groups "Default" and "Other", Default's index with <count> notes, ids 1..count, and the bodies
-// of the newest <bodies> notes (kNewestBodies unless given), which the list shows at its top; Other is
-// empty. The operations measured on notes work on those at the top; the text search reads a
+// of the newest <bodies> notes (kNewestBodies unless given), which the list shows at its top; Other
+// is empty. The operations measured on notes work on those at the top; the text search reads a
 // group where every note has its body.
 int runGenerate(const QStringList& args) {
     const QString folder = argumentAt(args, 0, "folder");

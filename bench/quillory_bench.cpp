@@ -29,8 +29,7 @@ const Command kCommands[] = {
     {"textsearch", "<folder> <repeats> <text> [nocache]",
      "time the search of titles and text for <text>: its first rows and its whole result, "
      "the cache's build and size",
-     true,
-     runTextSearch},
+     true, runTextSearch},
     {"startup", "<folder>", "start the main window and quit once the list is painted", true,
      runStartup},
     {"save", "<folder> <repeats>", "time Save of the top note opened as by View", true, runSave},

@@ -47,8 +47,8 @@ public:
         return result;
     }
 
-    QStringList texts;            // answers of askText, in order
-    QList<bool> confirmations;    // answers of confirm, in order; No when none is left
-    QList<Answer> answers;        // answers of askYesNoCancel; Cancel when none is left
+    QStringList texts;         // answers of askText, in order
+    QList<bool> confirmations; // answers of confirm, in order; No when none is left
+    QList<Answer> answers;     // answers of askYesNoCancel; Cancel when none is left
     QList<Shown> shown;
 };

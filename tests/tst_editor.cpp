@@ -1,11 +1,11 @@
 #include "editorrun.h"
+#include "platform/profilefile.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
-#include "windowhelpers.h"
 #include "ui/editor/finddialog.h"
-#include "platform/profilefile.h"
 #include "ui/main/main.h"
+#include "windowhelpers.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,9 +23,13 @@
 namespace {
 const QByteArray kMark = "\xEF\xBB\xBF";
 
-void type(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
+void type(QWidget* widget, const QString& text) {
+    QTest::keyClicks(widget, text);
+}
 
-void pressCtrlS(QWidget* widget) { QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier); }
+void pressCtrlS(QWidget* widget) {
+    QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier);
+}
 
 // What the clipboard or a drop may hold, and the plain text a paste or drop is to insert.
 struct Held {
@@ -121,12 +125,13 @@ void drop(QPlainTextEdit* body, const QMimeData* data) {
 
 // Adds a note through the editor: title, body, Ctrl+S, Esc.
 void addNote(TQuilloryMF& window, const QString& title, const QString& body) {
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        editor.edt1->setText(title);
-        editor.RichEdit1->setPlainText(body);
-        pressCtrlS(editor.RichEdit1);
-        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
-    });
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.edt1->setText(title);
+                  editor.RichEdit1->setPlainText(body);
+                  pressCtrlS(editor.RichEdit1);
+                  QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
+              });
 }
 } // namespace
 
@@ -193,14 +198,15 @@ void TestEditor::newNoteIds() {
 void TestEditor::threeSavesMakeOneNote() {
     TestFolder folder;
     TQuilloryMF window;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        for (const QString text : {"first", "second", "third"}) {
-            editor.edt1->setText(text);
-            editor.RichEdit1->setPlainText(text + " body");
-            editor.btn1->click();
-        }
-        editor.close();
-    });
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  for (const QString text : {"first", "second", "third"}) {
+                      editor.edt1->setText(text);
+                      editor.RichEdit1->setPlainText(text + " body");
+                      editor.btn1->click();
+                  }
+                  editor.close();
+              });
     QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:third\r\n"));
     QCOMPARE(folder.read("Notes/Default/1"), kMark + "third body");
     QCOMPARE(QDir(folder.path("Notes/Default")).entryList(QDir::Files),
@@ -226,14 +232,16 @@ void TestEditor::viewedNoteKeepsSearchResult() {
     TQuilloryMF window;
     window.btn12->setText("plan");
     selectRows(window, {1}); // display number 1: Notes[0]
-    const EditorRun run = runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
-        QCOMPARE(editor.edt1->text(), QString("plan A"));
-        editor.edt1->setText("renamed");
-        pressCtrlS(editor.edt1);
-        editor.close();
-    });
+    const EditorRun run = runEditor([&] { window.ViewNote(); },
+                                    [&](TForm2& editor) {
+                                        QCOMPARE(editor.edt1->text(), QString("plan A"));
+                                        editor.edt1->setText("renamed");
+                                        pressCtrlS(editor.edt1);
+                                        editor.close();
+                                    });
     QVERIFY(run.opened && !run.stayedOpen);
-    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:renamed\r\n2:other\r\n3:plan B\r\n"));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"),
+             QByteArray("1:renamed\r\n2:other\r\n3:plan B\r\n"));
     QVERIFY(SearchActive);
     QCOMPARE(window.btn12->text(), QString("plan"));
     QCOMPARE(window.lv1->model()->index(1, 1).data().toString(), QString("renamed"));
@@ -248,13 +256,17 @@ void TestEditor::autoSave_data() {
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<QByteArray>("bodyFile"); // of the note with id 2
     QTest::newRow("viewed note unchanged is rewritten")
-        << true << "" << "" << QByteArray("1:old\r\n") << QByteArray("<missing>");
+        << true << ""
+        << "" << QByteArray("1:old\r\n") << QByteArray("<missing>");
     QTest::newRow("empty new note is not added")
-        << false << "" << "" << QByteArray("1:old\r\n") << QByteArray("<missing>");
+        << false << ""
+        << "" << QByteArray("1:old\r\n") << QByteArray("<missing>");
     QTest::newRow("empty title with a body is added")
-        << false << "" << "text" << QByteArray("1:old\r\n2:\r\n") << kMark + "text";
-    QTest::newRow("body of line breaks counts")
-        << false << "" << "\n" << QByteArray("1:old\r\n2:\r\n") << kMark + "\r\n";
+        << false << ""
+        << "text" << QByteArray("1:old\r\n2:\r\n") << kMark + "text";
+    QTest::newRow("body of line breaks counts") << false << ""
+                                                << "\n"
+                                                << QByteArray("1:old\r\n2:\r\n") << kMark + "\r\n";
 }
 
 void TestEditor::autoSave() {
@@ -271,14 +283,15 @@ void TestEditor::autoSave() {
     TQuilloryMF window;
     QVERIFY(AutoSave);
     selectRows(window, {0});
-    runEditor([&] { view ? window.ViewNote() : window.AddNotes(); }, [&](TForm2& editor) {
-        if (!view) {
-            editor.edt1->setText(title);
-            editor.RichEdit1->setPlainText(body);
-        }
-        QCOMPARE(editor.btn1->text(), QString("Save"));
-        editor.close();
-    });
+    runEditor([&] { view ? window.ViewNote() : window.AddNotes(); },
+              [&](TForm2& editor) {
+                  if (!view) {
+                      editor.edt1->setText(title);
+                      editor.RichEdit1->setPlainText(body);
+                  }
+                  QCOMPARE(editor.btn1->text(), QString("Save"));
+                  editor.close();
+              });
     QVERIFY(prompts.shown.isEmpty());
     QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
     QCOMPARE(folder.read("Notes/Default/1"), view ? kMark + "no mark" : QByteArray("no mark"));
@@ -289,16 +302,17 @@ void TestEditor::saveCaptionCycle() {
     TestFolder folder;
     ScriptedPrompts prompts;
     TQuilloryMF window;
-    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        QCOMPARE(editor.btn1->text(), QString("Save"));
-        type(editor.RichEdit1, "x");
-        QCOMPARE(editor.btn1->text(), QString("*Save"));
-        QVERIFY(Modified);
-        pressCtrlS(editor.RichEdit1);
-        QCOMPARE(editor.btn1->text(), QString("Save"));
-        QVERIFY(!Modified);
-        editor.close();
-    });
+    const EditorRun run = runEditor([&] { window.AddNotes(); },
+                                    [&](TForm2& editor) {
+                                        QCOMPARE(editor.btn1->text(), QString("Save"));
+                                        type(editor.RichEdit1, "x");
+                                        QCOMPARE(editor.btn1->text(), QString("*Save"));
+                                        QVERIFY(Modified);
+                                        pressCtrlS(editor.RichEdit1);
+                                        QCOMPARE(editor.btn1->text(), QString("Save"));
+                                        QVERIFY(!Modified);
+                                        editor.close();
+                                    });
     QVERIFY(!run.stayedOpen);
     QVERIFY(prompts.shown.isEmpty());
 
@@ -314,15 +328,16 @@ void TestEditor::viewedNoteOpensUnmodified() {
     ScriptedPrompts prompts;
     TQuilloryMF window;
     selectRows(window, {0});
-    runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
-        QCOMPARE(editor.edt1->text(), QString("title"));
-        QCOMPARE(editor.RichEdit1->toPlainText(), QString("body\ntext"));
-        QCOMPARE(editor.btn1->text(), QString("Save"));
-        QVERIFY(!Modified && ViewMode && EditorOpen);
-        QCOMPARE(CurrentNumber, 1);
-        QCOMPARE(editor.focusWidget(), editor.RichEdit1);
-        editor.close();
-    });
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  QCOMPARE(editor.edt1->text(), QString("title"));
+                  QCOMPARE(editor.RichEdit1->toPlainText(), QString("body\ntext"));
+                  QCOMPARE(editor.btn1->text(), QString("Save"));
+                  QVERIFY(!Modified && ViewMode && EditorOpen);
+                  QCOMPARE(CurrentNumber, 1);
+                  QCOMPARE(editor.focusWidget(), editor.RichEdit1);
+                  editor.close();
+              });
     QVERIFY(prompts.shown.isEmpty());
     QVERIFY(!ViewMode && !EditorOpen);
 }
@@ -333,15 +348,16 @@ void TestEditor::addFromClipboard() {
     prompts.answers = {Prompts::Answer::No};
     QGuiApplication::clipboard()->setText("from the clipboard");
     TQuilloryMF window;
-    runEditor([&] { window.AddfromClipboardd1Click(); }, [&](TForm2& editor) {
-        QCOMPARE(editor.RichEdit1->toPlainText(), QString("from the clipboard"));
-        QCOMPARE(editor.btn1->text(), QString("*Save"));
-        QVERIFY(!PasteOnShow);
-        QVERIFY(!window.isEnabled());
-        editor.RichEdit1->undo();
-        QCOMPARE(editor.RichEdit1->toPlainText(), QString());
-        editor.close();
-    });
+    runEditor([&] { window.AddfromClipboardd1Click(); },
+              [&](TForm2& editor) {
+                  QCOMPARE(editor.RichEdit1->toPlainText(), QString("from the clipboard"));
+                  QCOMPARE(editor.btn1->text(), QString("*Save"));
+                  QVERIFY(!PasteOnShow);
+                  QVERIFY(!window.isEnabled());
+                  editor.RichEdit1->undo();
+                  QCOMPARE(editor.RichEdit1->toPlainText(), QString());
+                  editor.close();
+              });
     QCOMPARE(prompts.kinds(), QStringList({"question"}));
     QCOMPARE(prompts.shown[0].text, QString("Save note before exit?"));
     QVERIFY(window.isEnabled());
@@ -352,13 +368,14 @@ void TestEditor::trayAddDoesNothingWhileOpen() {
     TestFolder folder;
     TQuilloryMF window;
     int editors = 0;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        window.AddNote2Click();
-        window.AddfromClipboardd1Click();
-        editors = window.findChildren<TForm2*>().size();
-        QVERIFY(!PasteOnShow);
-        editor.close();
-    });
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  window.AddNote2Click();
+                  window.AddfromClipboardd1Click();
+                  editors = window.findChildren<TForm2*>().size();
+                  QVERIFY(!PasteOnShow);
+                  editor.close();
+              });
     QCOMPARE(editors, 1);
 }
 
@@ -394,11 +411,12 @@ void TestEditor::viewOfMissingBody() {
     QVERIFY(prompts.shown[0].text.contains(folder.path("Notes/Default/1")));
     QVERIFY(!ViewMode && !EditorOpen);
 
-    run = runEditor([&] { window.btn1->click(); }, [&](TForm2& editor) {
-        QVERIFY(!ViewMode);
-        QCOMPARE(editor.edt1->text(), QString());
-        editor.close();
-    });
+    run = runEditor([&] { window.btn1->click(); },
+                    [&](TForm2& editor) {
+                        QVERIFY(!ViewMode);
+                        QCOMPARE(editor.edt1->text(), QString());
+                        editor.close();
+                    });
     QVERIFY(run.opened);
 }
 
@@ -407,12 +425,13 @@ void TestEditor::geometryRemembered() {
     folder.write("Quillory.ini", "[General]\r\nRememberEWS=1\r\n");
     TQuilloryMF window;
     QRect maximizedFrame;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        editor.showMaximized();
-        QTRY_VERIFY(editor.isMaximized());
-        maximizedFrame = editor.frameGeometry();
-        editor.close();
-    });
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.showMaximized();
+                  QTRY_VERIFY(editor.isMaximized());
+                  maximizedFrame = editor.frameGeometry();
+                  editor.close();
+              });
     // The maximized window's own geometry, not the normal one it would be restored to.
     QVERIFY(maximizedFrame.size() != QSize(884, 561));
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "EWidth", ""),
@@ -422,10 +441,11 @@ void TestEditor::geometryRemembered() {
     QCOMPARE(readProfileString(settingsFilePath(), "Editor", "WindowState", ""), QString("1"));
     QVERIFY(readProfileString(settingsFilePath(), "Editor", "ETop", "none") == "none");
     bool maximized = false;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        maximized = editor.isMaximized();
-        editor.close();
-    });
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  maximized = editor.isMaximized();
+                  editor.close();
+              });
     QVERIFY(maximized);
 }
 
@@ -435,12 +455,13 @@ void TestEditor::escapeAsksLikeCloseButton() {
     prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::No};
     TQuilloryMF window;
     bool stayedAfterCancel = false;
-    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        type(editor.RichEdit1, "unsaved");
-        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
-        stayedAfterCancel = editor.isVisible() && Modified;
-        QTest::keyClick(editor.edt1, Qt::Key_Escape);
-    });
+    const EditorRun run = runEditor([&] { window.AddNotes(); },
+                                    [&](TForm2& editor) {
+                                        type(editor.RichEdit1, "unsaved");
+                                        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
+                                        stayedAfterCancel = editor.isVisible() && Modified;
+                                        QTest::keyClick(editor.edt1, Qt::Key_Escape);
+                                    });
     QVERIFY(stayedAfterCancel);
     QVERIFY(!run.stayedOpen);
     QCOMPARE(prompts.kinds(), QStringList({"question", "question"}));
@@ -455,12 +476,13 @@ void TestEditor::failedSaveKeepsTheText() {
     ScriptedPrompts prompts;
     TQuilloryMF window;
     QString textAfterFailure;
-    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        editor.edt1->setText("keep me");
-        pressCtrlS(editor.edt1);
-        editor.close();
-        textAfterFailure = editor.edt1->text();
-    });
+    const EditorRun run = runEditor([&] { window.AddNotes(); },
+                                    [&](TForm2& editor) {
+                                        editor.edt1->setText("keep me");
+                                        pressCtrlS(editor.edt1);
+                                        editor.close();
+                                        textAfterFailure = editor.edt1->text();
+                                    });
     QVERIFY(run.stayedOpen);
     QCOMPARE(textAfterFailure, QString("keep me"));
     QCOMPARE(prompts.kinds(), QStringList({"error", "error"}));
@@ -476,13 +498,14 @@ void TestEditor::failedGeometryWriteClosesOnce() {
     TQuilloryMF window;
     QFile::remove(folder.path("Quillory.ini"));
     QDir().mkpath(folder.path("Quillory.ini"));
-    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        editor.edt1->setText("note");
-        pressCtrlS(editor.edt1);
-        editor.edt1->setText("note, again");
-        pressCtrlS(editor.edt1);
-        editor.close();
-    });
+    const EditorRun run = runEditor([&] { window.AddNotes(); },
+                                    [&](TForm2& editor) {
+                                        editor.edt1->setText("note");
+                                        pressCtrlS(editor.edt1);
+                                        editor.edt1->setText("note, again");
+                                        pressCtrlS(editor.edt1);
+                                        editor.close();
+                                    });
     QVERIFY(!run.stayedOpen);
     QCOMPARE(prompts.kinds(), QStringList({"error"}));
     QVERIFY(prompts.shown[0].text.contains("Quillory.ini"));
@@ -504,11 +527,12 @@ void TestEditor::unicodeAndLargeBodies() {
     QCOMPARE(LoadNoteBody("Default", "1"), body);
 
     selectRows(window, {0});
-    runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
-        QCOMPARE(editor.edt1->text(), title);
-        QCOMPARE(editor.RichEdit1->toPlainText(), body);
-        editor.close();
-    });
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  QCOMPARE(editor.edt1->text(), title);
+                  QCOMPARE(editor.RichEdit1->toPlainText(), body);
+                  editor.close();
+              });
     addNote(window, "line\nbreak", "");
     QCOMPARE(ReadNotesIndex("Default").last(), QStringList({"2", "line break"}));
 }
@@ -518,8 +542,7 @@ void TestEditor::openAndSaveKeepsBytes_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("autoSave");
     const QByteArray spaces = "10\xC2\xA0km, line\xE2\x80\xA8separator, \xEF\xBB\xBFmark";
-    const QByteArray rare =
-        "tab\tnul" + QByteArray(1, '\0') + "\xEF\xBF\xBE \xF0\x9F\x98\x80";
+    const QByteArray rare = "tab\tnul" + QByteArray(1, '\0') + "\xEF\xBF\xBE \xF0\x9F\x98\x80";
     for (bool autoSave : {false, true}) {
         const char* how = autoSave ? "closed with auto-save" : "Ctrl+S";
         QTest::addRow("no-break space, %s", how)
@@ -546,11 +569,12 @@ void TestEditor::openAndSaveKeepsBytes() {
     TQuilloryMF window;
     QCOMPARE(AutoSave, autoSave);
     selectRows(window, {0});
-    runEditor([&] { window.ViewNote(); }, [&](TForm2& editor) {
-        if (!autoSave)
-            pressCtrlS(editor.RichEdit1);
-        QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
-    });
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  if (!autoSave)
+                      pressCtrlS(editor.RichEdit1);
+                  QTest::keyClick(editor.RichEdit1, Qt::Key_Escape);
+              });
     QVERIFY(prompts.shown.isEmpty());
     QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
     QCOMPARE(folder.read("Notes/Default/1"), kMark + body);
@@ -559,99 +583,104 @@ void TestEditor::openAndSaveKeepsBytes() {
 void TestEditor::menuEnabling() {
     TestFolder folder;
     TQuilloryMF window;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        editor.RichEdit1->setPlainText("some text");
-        QStringList captions;
-        for (QAction* entry : editor.pm1->actions())
-            captions.append(entry->isSeparator() ? "-" : entry->text());
-        QCOMPARE(captions, QStringList({"Undo", "Redo", "-", "Cu&t", "Copy", "Paste", "Delete",
-                                        "-", "SelectAll   ", "Clear", "Find..."}));
-        QCOMPARE(editor.Redo1->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  editor.RichEdit1->setPlainText("some text");
+                  QStringList captions;
+                  for (QAction* entry : editor.pm1->actions())
+                      captions.append(entry->isSeparator() ? "-" : entry->text());
+                  QCOMPARE(captions,
+                           QStringList({"Undo", "Redo", "-", "Cu&t", "Copy", "Paste", "Delete", "-",
+                                        "SelectAll   ", "Clear", "Find..."}));
+                  QCOMPARE(editor.Redo1->shortcut(), QKeySequence("Ctrl+Shift+Z"));
 
-        QTimer::singleShot(0, editor.pm1, &QMenu::close);
-        emit editor.RichEdit1->customContextMenuRequested(QPoint(1, 1));
-        QVERIFY(!editor.Cut1->isEnabled() && !editor.Copy1->isEnabled() &&
-                !editor.Delete1->isEnabled());
-        QVERIFY(editor.Undo1->isEnabled() && editor.Paste1->isEnabled() &&
-                editor.Find1->isEnabled() && editor.Clear1->isEnabled());
+                  QTimer::singleShot(0, editor.pm1, &QMenu::close);
+                  emit editor.RichEdit1->customContextMenuRequested(QPoint(1, 1));
+                  QVERIFY(!editor.Cut1->isEnabled() && !editor.Copy1->isEnabled() &&
+                          !editor.Delete1->isEnabled());
+                  QVERIFY(editor.Undo1->isEnabled() && editor.Paste1->isEnabled() &&
+                          editor.Find1->isEnabled() && editor.Clear1->isEnabled());
 
-        editor.RichEdit1->selectAll();
-        QTimer::singleShot(0, editor.pm1, &QMenu::close);
-        emit editor.RichEdit1->customContextMenuRequested(QPoint(1, 1));
-        QVERIFY(editor.Cut1->isEnabled() && editor.Copy1->isEnabled() &&
-                editor.Delete1->isEnabled());
-        editor.done(0);
-    });
+                  editor.RichEdit1->selectAll();
+                  QTimer::singleShot(0, editor.pm1, &QMenu::close);
+                  emit editor.RichEdit1->customContextMenuRequested(QPoint(1, 1));
+                  QVERIFY(editor.Cut1->isEnabled() && editor.Copy1->isEnabled() &&
+                          editor.Delete1->isEnabled());
+                  editor.done(0);
+              });
 }
 
 void TestEditor::menuCommands() {
     TestFolder folder;
     TQuilloryMF window;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        QPlainTextEdit* body = editor.RichEdit1;
-        body->setPlainText("keep this part");
-        QTextCursor cursor = body->textCursor();
-        cursor.setPosition(4);
-        cursor.setPosition(9, QTextCursor::KeepAnchor);
-        body->setTextCursor(cursor);
-        QGuiApplication::clipboard()->clear();
-        editor.Paste1->trigger();
-        QCOMPARE(body->toPlainText(), QString("keep part"));
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  body->setPlainText("keep this part");
+                  QTextCursor cursor = body->textCursor();
+                  cursor.setPosition(4);
+                  cursor.setPosition(9, QTextCursor::KeepAnchor);
+                  body->setTextCursor(cursor);
+                  QGuiApplication::clipboard()->clear();
+                  editor.Paste1->trigger();
+                  QCOMPARE(body->toPlainText(), QString("keep part"));
 
-        QGuiApplication::clipboard()->setText("<b>plain</b>");
-        editor.Paste1->trigger();
-        QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
-        editor.Undo1->trigger();
-        QCOMPARE(body->toPlainText(), QString("keep part"));
-        editor.Redo1->trigger();
-        QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
+                  QGuiApplication::clipboard()->setText("<b>plain</b>");
+                  editor.Paste1->trigger();
+                  QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
+                  editor.Undo1->trigger();
+                  QCOMPARE(body->toPlainText(), QString("keep part"));
+                  editor.Redo1->trigger();
+                  QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
 
-        editor.Repeat1->trigger();
-        QCOMPARE(body->textCursor().selectedText(), body->toPlainText());
-        cursor.setPosition(0);
-        body->setTextCursor(cursor);
-        editor.Delete1->trigger();
-        QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
+                  editor.Repeat1->trigger();
+                  QCOMPARE(body->textCursor().selectedText(), body->toPlainText());
+                  cursor.setPosition(0);
+                  body->setTextCursor(cursor);
+                  editor.Delete1->trigger();
+                  QCOMPARE(body->toPlainText(), QString("keep<b>plain</b> part"));
 
-        editor.Clear1->trigger();
-        QCOMPARE(body->toPlainText(), QString());
-        editor.done(0);
-    });
+                  editor.Clear1->trigger();
+                  QCOMPARE(body->toPlainText(), QString());
+                  editor.done(0);
+              });
 }
 
 void TestEditor::findFromSelection() {
     TestFolder folder;
     TQuilloryMF window;
-    runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        QPlainTextEdit* body = editor.RichEdit1;
-        body->setPlainText("a plan, the plan");
-        editor.Find1->trigger();
-        QCOMPARE(editor.dlgFind1->findText->text(), QString());
-        QVERIFY(editor.dlgFind1->isVisible());
-        QVERIFY(editor.dlgFind1->down->isChecked());
-        QVERIFY(!editor.dlgFind1->matchCase->isChecked() && !editor.dlgFind1->wholeWord->isChecked());
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  body->setPlainText("a plan, the plan");
+                  editor.Find1->trigger();
+                  QCOMPARE(editor.dlgFind1->findText->text(), QString());
+                  QVERIFY(editor.dlgFind1->isVisible());
+                  QVERIFY(editor.dlgFind1->down->isChecked());
+                  QVERIFY(!editor.dlgFind1->matchCase->isChecked() &&
+                          !editor.dlgFind1->wholeWord->isChecked());
 
-        QTextCursor cursor = body->textCursor();
-        cursor.setPosition(2);
-        cursor.setPosition(6, QTextCursor::KeepAnchor);
-        body->setTextCursor(cursor);
-        editor.btn2->click();
-        QCOMPARE(editor.dlgFind1->findText->text(), QString("plan"));
-        emit editor.dlgFind1->find();
-        QCOMPARE(body->textCursor().selectionStart(), 12);
-        QCOMPARE(body->textCursor().selectedText(), QString("plan"));
-        emit editor.dlgFind1->find();
-        QCOMPARE(body->textCursor().selectionStart(), 12);
+                  QTextCursor cursor = body->textCursor();
+                  cursor.setPosition(2);
+                  cursor.setPosition(6, QTextCursor::KeepAnchor);
+                  body->setTextCursor(cursor);
+                  editor.btn2->click();
+                  QCOMPARE(editor.dlgFind1->findText->text(), QString("plan"));
+                  emit editor.dlgFind1->find();
+                  QCOMPARE(body->textCursor().selectionStart(), 12);
+                  QCOMPARE(body->textCursor().selectedText(), QString("plan"));
+                  emit editor.dlgFind1->find();
+                  QCOMPARE(body->textCursor().selectionStart(), 12);
 
-        body->selectAll();
-        editor.Find1->trigger();
-        QCOMPARE(editor.dlgFind1->findText->text(), QString("a plan, the plan"));
-        body->setPlainText(QString(300, 'x'));
-        body->selectAll();
-        editor.Find1->trigger();
-        QCOMPARE(editor.dlgFind1->findText->text().size(), 255);
-        editor.done(0);
-    });
+                  body->selectAll();
+                  editor.Find1->trigger();
+                  QCOMPARE(editor.dlgFind1->findText->text(), QString("a plan, the plan"));
+                  body->setPlainText(QString(300, 'x'));
+                  body->selectAll();
+                  editor.Find1->trigger();
+                  QCOMPARE(editor.dlgFind1->findText->text().size(), 255);
+                  editor.done(0);
+              });
 }
 
 void TestEditor::focusedButtonsTakeEnter_data() {

@@ -21,36 +21,44 @@ void TestFindText::findNext_data() {
     QTest::addColumn<int>("selectionLength");
     QTest::addColumn<int>("found");
     const QString plans = "a plan, the plan, plans";
-    QTest::newRow("down from the selected word") << plans << "plan" << true << false << false << 2
-                                                 << 4 << 12;
-    QTest::newRow("down from a caret starts at the top") << plans << "plan" << true << false
-                                                         << false << 10 << 0 << 2;
-    QTest::newRow("down after the last") << plans << "plan" << true << false << false << 18 << 4
-                                         << -1;
-    QTest::newRow("up never finds the selection") << "abcabc" << "abc" << false << false << false
-                                                  << 3 << 3 << 0;
-    QTest::newRow("up from position 0") << "abcabc" << "abc" << false << false << false << 0 << 3
-                                        << -1;
-    QTest::newRow("up ends at the selection start") << "abcab" << "ab" << false << false << false
-                                                    << 4 << 0 << 0;
-    QTest::newRow("up takes the match that ends at the start") << "xxabab" << "ab" << false
-                                                               << false << false << 6 << 0 << 4;
-    QTest::newRow("case ignored") << "a Plan" << "plan" << true << false << false << 0 << 0 << 2;
-    QTest::newRow("match case") << "a plan" << "Plan" << true << true << false << 0 << 0 << -1;
-    QTest::newRow("non-ASCII case") << "ÄRGER" << "ärger" << true << false << false << 0 << 0 << 0;
-    QTest::newRow("whole word skips planet") << "planet plan" << "plan" << true << false << true
-                                             << 0 << 0 << 7;
-    QTest::newRow("whole word only inside") << "planet" << "plan" << true << false << true << 0
-                                            << 0 << -1;
-    QTest::newRow("underscore is a word character") << "my_plan plan_b" << "plan" << true
-                                                    << false << true << 0 << 0 << -1;
-    QTest::newRow("punctuation bounds a word") << "(plan)" << "plan" << true << false << true << 0
-                                               << 0 << 1;
-    QTest::newRow("whole word upwards") << "plan planet" << "plan" << false << false << true << 11
-                                        << 0 << 0;
-    QTest::newRow("empty search text") << "abc" << "" << true << false << false << 0 << 0 << -1;
-    QTest::newRow("across a line break") << "end\nnext" << "d\nn" << true << false << false << 0
-                                         << 0 << 2;
+    QTest::newRow("down from the selected word")
+        << plans << "plan" << true << false << false << 2 << 4 << 12;
+    QTest::newRow("down from a caret starts at the top")
+        << plans << "plan" << true << false << false << 10 << 0 << 2;
+    QTest::newRow("down after the last")
+        << plans << "plan" << true << false << false << 18 << 4 << -1;
+    QTest::newRow("up never finds the selection")
+        << "abcabc"
+        << "abc" << false << false << false << 3 << 3 << 0;
+    QTest::newRow("up from position 0") << "abcabc"
+                                        << "abc" << false << false << false << 0 << 3 << -1;
+    QTest::newRow("up ends at the selection start")
+        << "abcab"
+        << "ab" << false << false << false << 4 << 0 << 0;
+    QTest::newRow("up takes the match that ends at the start")
+        << "xxabab"
+        << "ab" << false << false << false << 6 << 0 << 4;
+    QTest::newRow("case ignored") << "a Plan"
+                                  << "plan" << true << false << false << 0 << 0 << 2;
+    QTest::newRow("match case") << "a plan"
+                                << "Plan" << true << true << false << 0 << 0 << -1;
+    QTest::newRow("non-ASCII case") << "ÄRGER"
+                                    << "ärger" << true << false << false << 0 << 0 << 0;
+    QTest::newRow("whole word skips planet") << "planet plan"
+                                             << "plan" << true << false << true << 0 << 0 << 7;
+    QTest::newRow("whole word only inside") << "planet"
+                                            << "plan" << true << false << true << 0 << 0 << -1;
+    QTest::newRow("underscore is a word character")
+        << "my_plan plan_b"
+        << "plan" << true << false << true << 0 << 0 << -1;
+    QTest::newRow("punctuation bounds a word") << "(plan)"
+                                               << "plan" << true << false << true << 0 << 0 << 1;
+    QTest::newRow("whole word upwards") << "plan planet"
+                                        << "plan" << false << false << true << 11 << 0 << 0;
+    QTest::newRow("empty search text") << "abc"
+                                       << "" << true << false << false << 0 << 0 << -1;
+    QTest::newRow("across a line break") << "end\nnext"
+                                         << "d\nn" << true << false << false << 0 << 0 << 2;
 }
 
 void TestFindText::findNext() {

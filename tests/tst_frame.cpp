@@ -4,18 +4,18 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "testfolder.h"
-#include "windowhelpers.h"
 #include "ui/main/main.h"
+#include "windowhelpers.h"
 
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSystemTrayIcon>
-#include <QToolButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -45,7 +45,9 @@ void writeGroup(const TestFolder& folder, const QString& group, const QList<int>
 
 // Counts the program's ends instead of ending the test.
 struct QuitCounter {
-    QuitCounter() { setQuitHandler([this] { ++quits; }); }
+    QuitCounter() {
+        setQuitHandler([this] { ++quits; });
+    }
     ~QuitCounter() { setQuitHandler(nullptr); }
     int quits = 0;
 };
@@ -287,13 +289,15 @@ void TestFrame::rightClickOpensListMenu() {
     QTest::qWait(50);
     QVERIFY(!window.pm3->isVisible());
     selectRows(window, {0, 1});
-    QTest::mouseClick(rows, Qt::RightButton, {}, window.lv1->visualRect(window.lv1->model()->index(1, 1)).center());
+    QTest::mouseClick(rows, Qt::RightButton, {},
+                      window.lv1->visualRect(window.lv1->model()->index(1, 1)).center());
     QTRY_VERIFY(window.pm3->isVisible());
     QCOMPARE(selectedRows(window), QList<int>({0, 1}));
     QVERIFY(!window.View1->isEnabled());
     window.pm3->close();
     window.lv1->clearSelection();
-    QTest::mouseClick(rows, Qt::RightButton, {}, window.lv1->visualRect(window.lv1->model()->index(1, 1)).center());
+    QTest::mouseClick(rows, Qt::RightButton, {},
+                      window.lv1->visualRect(window.lv1->model()->index(1, 1)).center());
     QTRY_VERIFY(window.pm3->isVisible());
     window.pm3->close();
 }
@@ -375,9 +379,8 @@ void TestFrame::mainMenuCaptions() {
         titles.append(menu->text());
     QCOMPARE(titles, QStringList({"&File", "&Settings", "&Help"}));
     QCOMPARE(captions(mainMenu(window, 0)),
-             QStringList({"&Add note", "&View note", "&Delete note", "-",
-                          "&Search titles and text", "-", "Add &new group", "&Remove group", "-",
-                          "E&xit"}));
+             QStringList({"&Add note", "&View note", "&Delete note", "-", "&Search titles and text",
+                          "-", "Add &new group", "&Remove group", "-", "E&xit"}));
     QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Preferences"}));
     QCOMPARE(captions(mainMenu(window, 2)),
              QStringList({"&Github Page", "&Report Bug", "&About Quillory"}));
@@ -554,10 +557,11 @@ void TestFrame::exitWhileEditorOpenSavesNothing() {
     folder.write("Quillory.ini", "[General]\r\nRememberEWS=1\r\n[Editor]\r\nAutoSave=1\r\n");
     ScriptedPrompts prompts;
     TQuilloryMF window;
-    const EditorRun run = runEditor([&] { window.AddNotes(); }, [&](TForm2& editor) {
-        editor.edt1->setText("typed");
-        window.pm2->actions().last()->trigger();
-    });
+    const EditorRun run = runEditor([&] { window.AddNotes(); },
+                                    [&](TForm2& editor) {
+                                        editor.edt1->setText("typed");
+                                        window.pm2->actions().last()->trigger();
+                                    });
     QVERIFY(run.opened);
     QVERIFY(prompts.shown.isEmpty());
     QVERIFY(!folder.exists("Notes/Default/Index.txt"));

@@ -371,7 +371,8 @@ void TestMainWindow::groupThatCannotGoStays() {
     TestFolder folder;
     writeGroups(folder, {"Default", "Work"});
     folder.write("Notes/Work/Index.txt", "1:kept\r\n");
-    folder.write("Notes/Work/1", "\xEF\xBB\xBF" "body");
+    folder.write("Notes/Work/1", "\xEF\xBB\xBF"
+                                 "body");
     ScriptedPrompts prompts;
     TQuilloryMF window;
     const Immutable immutable({folder.path(locked)});
@@ -387,7 +388,8 @@ void TestMainWindow::groupThatCannotGoStays() {
     QCOMPARE(Groups, QStringList({"Default", "Work"}));
     QCOMPARE(menuEntries(window.pm1), QStringList({"Default *", "Work"}));
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\n"));
-    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("\xEF\xBB\xBF" "body"));
+    QCOMPARE(folder.read("Notes/Work/1"), QByteArray("\xEF\xBB\xBF"
+                                                     "body"));
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({"Default", "Work"}));
 }

@@ -25,11 +25,19 @@ private slots:
 void TestNoteBodies::saveBytes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("one letter") << "a" << QByteArray("\xEF\xBB\xBF" "a");
+    QTest::newRow("one letter") << "a"
+                                << QByteArray("\xEF\xBB\xBF"
+                                              "a");
     QTest::newRow("empty") << "" << QByteArray("\xEF\xBB\xBF");
-    QTest::newRow("two lines") << "a\nb" << QByteArray("\xEF\xBB\xBF" "a\r\nb");
-    QTest::newRow("final break kept") << "a\n" << QByteArray("\xEF\xBB\xBF" "a\r\n");
-    QTest::newRow("stray CR") << "a\rb\r\nc" << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\nc");
+    QTest::newRow("two lines") << "a\nb"
+                               << QByteArray("\xEF\xBB\xBF"
+                                             "a\r\nb");
+    QTest::newRow("final break kept") << "a\n"
+                                      << QByteArray("\xEF\xBB\xBF"
+                                                    "a\r\n");
+    QTest::newRow("stray CR") << "a\rb\r\nc"
+                              << QByteArray("\xEF\xBB\xBF"
+                                            "a\r\nb\r\nc");
 }
 
 void TestNoteBodies::saveBytes() {
@@ -45,11 +53,14 @@ void TestNoteBodies::loadText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("without mark") << QByteArray("a") << "a";
-    QTest::newRow("with mark") << QByteArray("\xEF\xBB\xBF" "a") << "a";
+    QTest::newRow("with mark") << QByteArray("\xEF\xBB\xBF"
+                                             "a")
+                               << "a";
     QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << "";
     QTest::newRow("breaks") << QByteArray("a\r\nb\nc\rd\r\n") << "a\nb\nc\nd\n";
     QTest::newRow("invalid UTF-8") << QByteArray("a\xC3") << "a\uFFFD";
-    QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a")
+    QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                             "a")
                                << QString(QChar(0xFEFF)) + "a";
     QTest::newRow("mark after text") << QByteArray("a\xEF\xBB\xBF") << "a\uFEFF";
 }
@@ -95,7 +106,8 @@ void TestNoteBodies::loadFailuresNameTheFile() {
         LoadNoteBody("Default", "5");
         QFAIL("a body was loaded");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.text().contains(folder.path("Notes/Default/5")), qPrintable(failure.text()));
+        QVERIFY2(failure.text().contains(folder.path("Notes/Default/5")),
+                 qPrintable(failure.text()));
     }
 }
 
@@ -125,22 +137,30 @@ void TestNoteBodies::deleteNoteBody() {
 
 void TestNoteBodies::copyOverwritesTarget() {
     TestFolder folder;
-    folder.write("Notes/Default/1", "\xEF\xBB\xBF" "moved");
+    folder.write("Notes/Default/1", "\xEF\xBB\xBF"
+                                    "moved");
     folder.write("Notes/Work/11", "left behind by an earlier move");
     QVERIFY(CopyNoteFile(notesFolder() + "Default\\1", notesFolder() + "Work\\11", false));
-    QCOMPARE(folder.read("Notes/Work/11"), QByteArray("\xEF\xBB\xBF" "moved"));
-    QCOMPARE(folder.read("Notes/Default/1"), QByteArray("\xEF\xBB\xBF" "moved"));
+    QCOMPARE(folder.read("Notes/Work/11"), QByteArray("\xEF\xBB\xBF"
+                                                      "moved"));
+    QCOMPARE(folder.read("Notes/Default/1"), QByteArray("\xEF\xBB\xBF"
+                                                        "moved"));
 }
 
 void TestNoteBodies::copyFailures_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("failIfExists");
-    QTest::newRow("target exists, fail if exists") << "Default/1" << "Work/11" << true;
-    QTest::newRow("missing source") << "Default/9" << "Work/12" << false;
-    QTest::newRow("source is a folder") << "Default/3" << "Work/12" << false;
-    QTest::newRow("target group has no folder") << "Default/1" << "Gone/1" << false;
-    QTest::newRow("target is a folder") << "Default/1" << "Work/13" << false;
+    QTest::newRow("target exists, fail if exists") << "Default/1"
+                                                   << "Work/11" << true;
+    QTest::newRow("missing source") << "Default/9"
+                                    << "Work/12" << false;
+    QTest::newRow("source is a folder") << "Default/3"
+                                        << "Work/12" << false;
+    QTest::newRow("target group has no folder") << "Default/1"
+                                                << "Gone/1" << false;
+    QTest::newRow("target is a folder") << "Default/1"
+                                        << "Work/13" << false;
 }
 
 void TestNoteBodies::copyFailures() {

@@ -20,8 +20,8 @@ public:
     ProgramCopy() {
         QFile::copy(QUILLORY_PATH, folder.path() + "/Quillory");
         QDir().mkpath(runtime.path());
-        QFile::setPermissions(runtime.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
     }
 
     std::unique_ptr<QProcess> start() const {
@@ -130,9 +130,8 @@ void TestSingleInstance::simultaneousStartsLeaveOneInstance() {
     auto one = program.start();
     auto other = program.start();
     QVERIFY(one->waitForStarted() && other->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(one->state() == QProcess::NotRunning ||
-                                 other->state() == QProcess::NotRunning,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        one->state() == QProcess::NotRunning || other->state() == QProcess::NotRunning, 10000);
     QTest::qWait(500);
     QProcess& ended = one->state() == QProcess::NotRunning ? *one : *other;
     QProcess& running = one->state() == QProcess::NotRunning ? *other : *one;

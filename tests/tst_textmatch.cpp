@@ -3,9 +3,9 @@
 #include "platform/folderreader.h"
 #include "platform/uppercase.h"
 #include "platform/utf8needle.h"
+#include "randomtexts.h"
 #include "store/bodymatch.h"
 #include "store/textsearch.h"
-#include "randomtexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -51,8 +51,8 @@ HeldLock HeldLock::onHandle(int handle) {
     // A handle of its own that lets others delete and rename the file: the writer's handle does
     // not, and the lock outlives it, so a duplicate of it would keep the file from being put in
     // place by its rename.
-    const HANDLE own = ReOpenFile(opened, GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    const HANDLE own =
+        ReOpenFile(opened, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (own == INVALID_HANDLE_VALUE)
         return lock;
     lock.m_handle = own;

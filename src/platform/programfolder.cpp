@@ -21,7 +21,9 @@ QString programFolder() {
 #endif
 }
 
-void setProgramFolder(const QString& folder) { chosenFolder() = folder; }
+void setProgramFolder(const QString& folder) {
+    chosenFolder() = folder;
+}
 
 QString nativePath(const QString& path) {
 #ifdef Q_OS_WIN

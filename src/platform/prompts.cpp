@@ -41,8 +41,8 @@ public:
 
     QString askText(QWidget* parent, const QString& caption, const QString& prompt) override {
         bool ok = false;
-        const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal,
-                                                   QString(), &ok);
+        const QString text =
+            QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
         return ok ? text : QString();
     }
 
@@ -66,7 +66,9 @@ Prompts& prompts() {
     return qtPrompts;
 }
 
-void setPrompts(Prompts* replacement) { replacedPrompts() = replacement; }
+void setPrompts(Prompts* replacement) {
+    replacedPrompts() = replacement;
+}
 
 QString errorBoxText(const QString& text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))

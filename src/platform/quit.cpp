@@ -18,4 +18,6 @@ void quitApplication() {
         QCoreApplication::exit(0);
 }
 
-void setQuitHandler(std::function<void()> handler) { replacedQuit() = std::move(handler); }
+void setQuitHandler(std::function<void()> handler) {
+    replacedQuit() = std::move(handler);
+}

@@ -66,7 +66,9 @@ void writeBool(const QString& section, const QString& key, bool value) {
 }
 } // namespace
 
-QString settingsFilePath() { return nativePath(programFolder() + QStringLiteral("Quillory.ini")); }
+QString settingsFilePath() {
+    return nativePath(programFolder() + QStringLiteral("Quillory.ini"));
+}
 
 QString noteDraftPath() {
     return QDir::toNativeSeparators(

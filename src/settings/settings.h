@@ -5,15 +5,15 @@
 #include <QString>
 
 // The options, read once at start-up and stored by writeSettings().
-extern bool RememberMWS;    // restore the main window's size and maximized state
-extern bool RememberMWP;    // restore the main window's position
-extern bool MinimizeST;     // closing the main window hides it in the tray
-extern bool RememberEWS;    // restore the editor's size and maximized state
-extern bool RememberEWP;    // restore the editor's position
-extern QString DefaultDir;  // prefix of the notes folder
-extern int EditorFontSize;  // editor body font size in points
-extern bool AutoSave;       // the editor saves a non-empty note when it closes
-extern bool WordWrap;       // the editor's body wraps long lines
+extern bool RememberMWS;   // restore the main window's size and maximized state
+extern bool RememberMWP;   // restore the main window's position
+extern bool MinimizeST;    // closing the main window hides it in the tray
+extern bool RememberEWS;   // restore the editor's size and maximized state
+extern bool RememberEWP;   // restore the editor's position
+extern QString DefaultDir; // prefix of the notes folder
+extern int EditorFontSize; // editor body font size in points
+extern bool AutoSave;      // the editor saves a non-empty note when it closes
+extern bool WordWrap;      // the editor's body wraps long lines
 
 // "Quillory.ini" in the program folder, as a native path.
 QString settingsFilePath();

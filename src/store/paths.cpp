@@ -11,7 +11,9 @@ namespace {
 QString notesPrefix = QStringLiteral("Notes\\");
 } // namespace
 
-void setNotesPrefix(const QString& prefix) { notesPrefix = prefix; }
+void setNotesPrefix(const QString& prefix) {
+    notesPrefix = prefix;
+}
 
 QString notesFolder() {
     if (QDir::isAbsolutePath(nativePath(notesPrefix)))

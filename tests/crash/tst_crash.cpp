@@ -86,7 +86,8 @@ void expectEveryNoteWhole(const QString& programFolder) {
             QFile file(programFolder + "/Notes/" + group + "/Index.txt");
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
-        QVERIFY2(index.isEmpty() || index.endsWith("\r\n"), qPrintable(group + ": " + index.right(40)));
+        QVERIFY2(index.isEmpty() || index.endsWith("\r\n"),
+                 qPrintable(group + ": " + index.right(40)));
         for (const QStringList& row : ReadNotesIndex(group)) {
             QVERIFY2(QFileInfo(programFolder + "/Notes/" + group + "/" + row[0]).isFile(),
                      qPrintable(group + " lists " + row.join(':')));
@@ -245,11 +246,10 @@ void TestCrash::killedAtAnyPoint() {
         expectEveryNoteWhole(killed.path());
         // A kill while typing leaves no draft or a whole one.
         const FoundDraft draft = readNoteDraft(killed.path() + "/Quillory.draft");
-        QVERIFY2(draft.kind != FoundDraft::Kind::NotWhole,
-                 qPrintable(QString("seed %1, step %2: %3")
-                                .arg(seed)
-                                .arg(run.lastStarted)
-                                .arg(draft.problem)));
+        QVERIFY2(
+            draft.kind != FoundDraft::Kind::NotWhole,
+            qPrintable(
+                QString("seed %1, step %2: %3").arg(seed).arg(run.lastStarted).arg(draft.problem)));
         drafts += draft.kind == FoundDraft::Kind::Whole ? 1 : 0;
         expectCleanStart(killed.path());
     }

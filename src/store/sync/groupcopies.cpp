@@ -118,12 +118,12 @@ private:
     // copies, cut short before it deleted them or made on the other computer first.
     QList<qsizetype> ownRows;
     QHash<QStringView, QList<qsizetype>> ownRowsOfTitle;
-    mutable QHash<qsizetype, std::optional<QByteArray>> bodyOfRow; // read when first needed
+    mutable QHash<qsizetype, std::optional<QByteArray>> bodyOfRow;        // read when first needed
     mutable std::optional<QHash<size_t, QList<qsizetype>>> ownRowsOfBody; // by the body's hash
     mutable std::optional<QHash<QStringView, QList<qsizetype>>> rowsOfTitle;
     // The title of each id in the first index copy that lists it.
     mutable std::optional<QHash<QString, QString>> titlesInCopies;
-    NArray ids;                                                    // every id listed, for new ones
+    NArray ids; // every id listed, for new ones
     quint64 largest = 0;
 };
 

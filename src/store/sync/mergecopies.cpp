@@ -25,9 +25,8 @@ void mergePart(MergeReport& report, const QString& folder, const QString& group,
         report.lookAgain = true;
     } catch (const Failure& failure) {
         for (const QString& name : names)
-            report.unmerged.append(
-                {QDir::toNativeSeparators(folder + QLatin1Char('/') + name), group,
-                 failure.text()});
+            report.unmerged.append({QDir::toNativeSeparators(folder + QLatin1Char('/') + name),
+                                    group, failure.text()});
         if (names.isEmpty())
             report.unmerged.append({folder, group, failure.text()});
     }

@@ -51,13 +51,13 @@ public:
 
     QWidget* pnl1 = nullptr;
     QLabel* lbl1 = nullptr;
-    QLineEdit* edt1 = nullptr;      // title
-    QPushButton* btn2 = nullptr;    // find
+    QLineEdit* edt1 = nullptr;   // title
+    QPushButton* btn2 = nullptr; // find
     QWidget* pnl3 = nullptr;
     QPlainTextEdit* RichEdit1 = nullptr; // body
     QWidget* pnl2 = nullptr;
-    QPushButton* btn1 = nullptr;    // Save
-    QLabel* draftStatus = nullptr;  // why the unsaved text cannot be kept as a draft
+    QPushButton* btn1 = nullptr;   // Save
+    QLabel* draftStatus = nullptr; // why the unsaved text cannot be kept as a draft
     QMenu* pm1 = nullptr;
     FindDialog* dlgFind1 = nullptr;
 

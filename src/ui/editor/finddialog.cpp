@@ -63,7 +63,9 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     letFocusedButtonsTakeEnter();
 }
 
-void FindDialog::setFindText(const QString& text) { findText->setText(text.left(kMaxTextLength)); }
+void FindDialog::setFindText(const QString& text) {
+    findText->setText(text.left(kMaxTextLength));
+}
 
 FindRequest FindDialog::request() const {
     return {findText->text(), matchCase->isChecked(), wholeWord->isChecked(), down->isChecked()};

@@ -1,7 +1,9 @@
 #include "ui/editor/findtext.h"
 
 namespace {
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 bool isWholeWord(QStringView body, qsizetype start, qsizetype length) {
     const qsizetype end = start + length;

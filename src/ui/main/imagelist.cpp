@@ -21,9 +21,9 @@ QIcon namedIcon(const QString& name) {
 }
 
 QIcon il1Image(int index) {
-    static const QHash<int, QString> files{
-        {1, "add"},    {2, "view"},   {3, "delete"}, {4, "groups"}, {5, "groupadd"},
-        {6, "groupremove"}, {7, "search"}, {8, "clear"}, {10, "quit"}};
+    static const QHash<int, QString> files{{1, "add"},    {2, "view"},     {3, "delete"},
+                                           {4, "groups"}, {5, "groupadd"}, {6, "groupremove"},
+                                           {7, "search"}, {8, "clear"},    {10, "quit"}};
     return namedIcon(files.value(index));
 }
 

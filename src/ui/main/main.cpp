@@ -200,7 +200,9 @@ void TQuilloryMF::FormCreate() {
     });
 }
 
-void TQuilloryMF::FormShow() { lv1->setFocus(); }
+void TQuilloryMF::FormShow() {
+    lv1->setFocus();
+}
 
 void TQuilloryMF::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -328,6 +330,10 @@ void TQuilloryMF::WriteSettings() {
     writeSettings(ActiveGroup, outerGeometry(this), isMinimized() || isHidden(), WasMaximized);
 }
 
-void TQuilloryMF::CheckDefault() { ::CheckDefault(); }
+void TQuilloryMF::CheckDefault() {
+    ::CheckDefault();
+}
 
-void TQuilloryMF::EnsureGroupFolders() { ::EnsureGroupFolders(); }
+void TQuilloryMF::EnsureGroupFolders() {
+    ::EnsureGroupFolders();
+}

@@ -128,9 +128,9 @@ public:
     NoteListModel* lv1Model = nullptr;
     QLabel* pnl3 = nullptr;
     QLabel* searchStatus = nullptr; // beside the status line: what the text search does
-    QMenu* pm1 = nullptr; // Groups drop-down
-    QMenu* pm2 = nullptr; // tray menu, without a parent
-    QMenu* pm3 = nullptr; // the list's pop-up menu
+    QMenu* pm1 = nullptr;           // Groups drop-down
+    QMenu* pm2 = nullptr;           // tray menu, without a parent
+    QMenu* pm3 = nullptr;           // the list's pop-up menu
     QMenu* MovetoGroup1 = nullptr;
     QAction* View1 = nullptr;
     QAction* Delete1 = nullptr;

@@ -141,7 +141,9 @@ void TQuilloryMF::ShowWindow1Click() {
         RestoreWindow();
 }
 
-void TQuilloryMF::WMApp() { trycn1Click(); }
+void TQuilloryMF::WMApp() {
+    trycn1Click();
+}
 
 void TQuilloryMF::RestoreWindow() {
     trycn1->hide();
