@@ -17,4 +17,4 @@ files = {os.path.normpath(os.path.join(entry["directory"], entry["file"]))
          for entry in json.load(open(commands))}
 print("\n".join(sorted(path for path in files if path.startswith(root))))
 PY
-  xargs -d '\n' -P 4 -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*'
+  xargs -d '\n' -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*'
