@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// The trash and the earlier versions of notes keep files alike: a folder of entries, each a
+// file the program kept (a note's body, given its place there by a rename or a link, never a
+// copy) and beside it a small record of what it was. Entries are written once and never
+// changed, only removed, and their names are unique across computers, so that a sync engine
+// carrying the folder to other computers has nothing to merge and never makes a conflict copy.
+//
+// An entry's name is the time it was kept (UTC, to the second) and 64 random bits:
+// "20270102-120805-3f9a0c1d2e4b5a69". The kept file has the name alone, its record the name
+// followed by ".txt". The record is UTF-8 without a mark, CR LF after every line: a first line
+// naming its kind ("Quillory trash 1"), then one "key=value" line a field, the value being
+// everything after the first "=". Lines of keys not known are passed over, so that a later
+// program can add fields that this one reads past.
+
+QString newEntryName(const QDateTime& when);
+
+// When the entry of that name was kept; none for a name that is no entry's.
+std::optional<QDateTime> entryTime(QStringView name);
+
+QString recordName(const QString& entry);
+
+using RecordFields = QMap<QString, QString>;
+
+// A record's bytes; line breaks in a value become spaces, since a record has one line a field.
+QByteArray recordBytes(const QString& kind, const RecordFields& fields);
+
+// A time as records write it, "2027-01-02T12:08:05.123Z", and back; an invalid time for text
+// that is none.
+QString recordTime(const QDateTime& when);
+QDateTime parseRecordTime(const QString& text);
+
+struct KeptEntry {
+    QString name;
+    QDateTime kept; // as its name tells
+    bool hasFile = false;
+    bool hasRecord = false;
+    RecordFields fields; // the record's, once it reads as a whole
+    // Why the record is missing or does not read as a whole; empty when it does.
+    QString fault;
+    // Temporary files of a record write that a kill cut short, named after the record.
+    QStringList remnants;
+};
+
+struct KeptListing {
+    // Newest first. A file without its record is listed too, and a record without its file:
+    // the file was taken out on another computer and the record's removal has not arrived
+    // yet, or a kill came between the two.
+    QList<KeptEntry> entries;
+    // Names in the folder that are no entry of this program's: told to the user, never touched.
+    QStringList foreign;
+};
+
+// Lists the folder (native) by its names and its records alone: the kept files are not read.
+// A record is whole when its first line is kind's and it holds every field of required.
+// Nothing in the folder, however damaged, makes it fail; a missing folder has no entries.
+KeptListing listKeptEntries(const QString& folder, const QString& kind,
+                            const QStringList& required);
+
+// Removes an entry: its file, then its record and the remnants of its writing, so that an entry
+// whose file could not go stays listed. Only plain files go; nothing else of that name is
+// touched. Empty when all went, else the reason naming the file that stayed.
+QString removeKeptEntry(const QString& folder, const KeptEntry& entry);
