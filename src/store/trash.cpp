@@ -1,0 +1,183 @@
+#include "store/trash.h"
+
+#include "platform/failure.h"
+#include "platform/movefile.h"
+#include "platform/plainfile.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "store/keptfiles.h"
+#include "store/paths.h"
+
+#include <QDir>
+#include <QSysInfo>
+
+#include <cerrno>
+
+namespace {
+const QString kKind = QStringLiteral("Quillory trash 1");
+const QStringList kRequired{QStringLiteral("group"), QStringLiteral("id"), QStringLiteral("title"),
+                            QStringLiteral("deleted")};
+
+QString trashFile(const QString& name) {
+    return nativePath(trashFolder() + QLatin1Char('\\') + name);
+}
+
+// A note on its way into the trash: its record is written, its body not moved yet.
+struct Pending {
+    qsizetype note;
+    QString body; // native
+    QString entry;
+};
+
+TrashEntry trashEntryOf(const KeptEntry& kept) {
+    TrashEntry entry;
+    entry.name = kept.name;
+    entry.fault = kept.fault;
+    entry.bodyPath = trashFile(kept.name);
+    entry.deleted = kept.kept;
+    if (!kept.fault.isEmpty())
+        return entry;
+    entry.group = kept.fields.value(QStringLiteral("group"));
+    entry.id = kept.fields.value(QStringLiteral("id"));
+    entry.title = kept.fields.value(QStringLiteral("title"));
+    entry.computer = kept.fields.value(QStringLiteral("computer"));
+    const QDateTime deleted = parseRecordTime(kept.fields.value(QStringLiteral("deleted")));
+    if (deleted.isValid())
+        entry.deleted = deleted;
+    return entry;
+}
+
+KeptEntry keptEntryOf(const TrashEntry& entry) {
+    KeptEntry kept;
+    kept.name = entry.name;
+    return kept;
+}
+
+QStringList removeEntries(const QList<KeptEntry>& entries) {
+    QStringList reasons;
+    const QString folder = nativePath(trashFolder());
+    for (const KeptEntry& entry : entries) {
+        if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
+            reasons.append(reason);
+    }
+    return reasons;
+}
+} // namespace
+
+QString trashFolder() {
+    return notesFolder() + QStringLiteral(" trash");
+}
+
+QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
+                              const QDateTime& now) {
+    const QString folder = nativePath(trashFolder());
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("Cannot create folder"), folder, systemReason(errno));
+    QList<TrashedBody> outcomes;
+    QList<Pending> pending;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        outcomes.append({notes[i].id, TrashedBody::Outcome::Stayed, {}});
+        try {
+            const QString body = nativePath(noteBodyPath(group, notes[i].id));
+            if (!isPlainFile(QStringLiteral("Cannot delete file"), body)) {
+                outcomes[i].outcome = TrashedBody::Outcome::Missing;
+                continue;
+            }
+            const QString entry = newEntryName(now);
+            const RecordFields fields{{QStringLiteral("group"), group},
+                                      {QStringLiteral("id"), notes[i].id},
+                                      {QStringLiteral("title"), notes[i].title},
+                                      {QStringLiteral("deleted"), recordTime(now)},
+                                      {QStringLiteral("computer"), QSysInfo::machineHostName()}};
+            writeFileSyncedLater(trashFile(recordName(entry)), recordBytes(kKind, fields));
+            pending.append({i, body, entry});
+        } catch (const Failure& failure) {
+            outcomes[i].reason = failure.text();
+        }
+    }
+    if (pending.isEmpty())
+        return outcomes;
+    try {
+        syncFileSystem(folder);
+    } catch (const Failure&) {
+        for (const Pending& note : std::as_const(pending))
+            QFile::remove(trashFile(recordName(note.entry)));
+        throw;
+    }
+    for (const Pending& note : std::as_const(pending)) {
+        try {
+            moveFileWithoutReplacing(note.body, trashFile(note.entry));
+            outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
+        } catch (const Failure& failure) {
+            QFile::remove(trashFile(recordName(note.entry)));
+            outcomes[note.note].reason = failure.text();
+        }
+    }
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The bodies have moved and their notes must leave the index all the same; the renames
+        // are the file system's to keep now, beside records that are durable already.
+    }
+    return outcomes;
+}
+
+TrashListing ListTrash() {
+    const KeptListing kept = listKeptEntries(nativePath(trashFolder()), kKind, kRequired);
+    TrashListing listing;
+    listing.foreign = kept.foreign;
+    for (const KeptEntry& entry : kept.entries) {
+        if (entry.hasFile)
+            listing.entries.append(trashEntryOf(entry));
+    }
+    return listing;
+}
+
+QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
+                         const std::function<void()>& list) {
+    const QString body = trashFile(entry.name);
+    const QString target = nativePath(noteBodyPath(group, id));
+    if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
+        fail(QStringLiteral("Cannot restore file"), body,
+             QStringLiteral("It is no longer in the trash"));
+    moveFileWithoutReplacing(body, target);
+    if (list) {
+        try {
+            list();
+        } catch (...) {
+            try {
+                moveFileWithoutReplacing(target, body);
+            } catch (const Failure&) {
+                // Then the body stays in its group, unlisted, where the next start finds it.
+            }
+            throw;
+        }
+    }
+    // Should the record stay (a kill, a file another program holds), it is a record without its
+    // body, which the trash passes over and expires in its time.
+    QFile::remove(trashFile(recordName(entry.name)));
+    return target;
+}
+
+QStringList EmptyTrash(const QList<TrashEntry>& entries) {
+    QList<KeptEntry> kept;
+    for (const TrashEntry& entry : entries)
+        kept.append(keptEntryOf(entry));
+    return removeEntries(kept);
+}
+
+QStringList EmptyTrash() {
+    return removeEntries(listKeptEntries(nativePath(trashFolder()), kKind, kRequired).entries);
+}
+
+QStringList ExpireTrash(const QDateTime& now, int maxAgeDays) {
+    const QDateTime oldest = now.addDays(-maxAgeDays);
+    QList<KeptEntry> expired;
+    for (const KeptEntry& entry :
+         listKeptEntries(nativePath(trashFolder()), kKind, kRequired).entries) {
+        if (entry.fault.isEmpty() && entry.kept < oldest)
+            expired.append(entry);
+    }
+    return removeEntries(expired);
+}
