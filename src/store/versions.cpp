@@ -1,0 +1,141 @@
+#include "store/versions.h"
+
+#include "platform/contentdigest.h"
+#include "platform/failure.h"
+#include "platform/movefile.h"
+#include "platform/plainfile.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "platform/textcodec.h"
+#include "store/keptfiles.h"
+#include "store/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+
+#include <cerrno>
+
+namespace {
+const QString kKind = QStringLiteral("Quillory version 1");
+const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
+                            QStringLiteral("digest")};
+
+// The native folder of a note's versions. The group and the id are checked as the note's own
+// paths check them, so that nothing outside the notes folder is ever named.
+QString noteFolder(const QString& group, const QString& id) {
+    noteBodyPath(group, id);
+    return nativePath(versionsFolder() + QLatin1Char('\\') + group + QLatin1Char('\\') + id);
+}
+
+KeptListing listingOf(const QString& folder) {
+    return listKeptEntries(folder, kKind, kRequired);
+}
+
+QString digestText(quint64 digest) {
+    return QString::number(digest, 16).rightJustified(16, QLatin1Char('0'));
+}
+
+bool isKept(const KeptListing& listing, const QString& digest) {
+    for (const KeptEntry& entry : listing.entries) {
+        if (entry.hasFile && entry.fault.isEmpty() &&
+            entry.fields.value(QStringLiteral("digest")) == digest)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QString versionsFolder() {
+    return notesFolder() + QStringLiteral(" versions");
+}
+
+KeptVersion KeepVersion(const QString& group, const QString& id, const QString& title,
+                        const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    const QString body = nativePath(noteBodyPath(group, id));
+    if (!isPlainFile(QStringLiteral("Cannot keep the text of"), body))
+        return KeptVersion::None;
+    const QString digest = digestText(digestOfFile(body));
+    if (isKept(listingOf(folder), digest))
+        return KeptVersion::None;
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("Cannot create folder"), folder, systemReason(errno));
+    const QString entry = newEntryName(now);
+    const QString record = QDir(folder).filePath(recordName(entry));
+    const QString kept = QDir(folder).filePath(entry);
+    writeFileSafely(
+        record, recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
+                                    {QStringLiteral("title"), title},
+                                    {QStringLiteral("digest"), digest},
+                                    {QStringLiteral("computer"), QSysInfo::machineHostName()}}));
+    KeptVersion how = KeptVersion::Linked;
+    if (!linkFileWithoutReplacing(body, kept)) {
+        try {
+            moveFileWithoutReplacing(body, kept);
+        } catch (const Failure&) {
+            QFile::remove(record);
+            throw;
+        }
+        how = KeptVersion::MovedAway;
+    }
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The body has its second name, or has moved, and the save must go on all the same;
+        // the name is the file system's to keep now, beside a record that is durable already.
+    }
+    return how;
+}
+
+QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
+    const QString folder = noteFolder(group, id);
+    QList<NoteVersion> versions;
+    for (const KeptEntry& entry : listingOf(folder).entries) {
+        if (!entry.hasFile)
+            continue;
+        NoteVersion version{
+            entry.name, entry.kept, {}, QDir(folder).filePath(entry.name), entry.fault};
+        if (entry.fault.isEmpty()) {
+            version.title = entry.fields.value(QStringLiteral("title"));
+            const QDateTime kept = parseRecordTime(entry.fields.value(QStringLiteral("kept")));
+            if (kept.isValid())
+                version.kept = kept;
+        }
+        versions.append(version);
+    }
+    return versions;
+}
+
+QString ReadVersion(const NoteVersion& version) {
+    QByteArray bytes = readWholeFile(version.path, QStringLiteral("read the earlier version"));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QString text = decodeUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QStringList PruneVersions(const QString& group, const QString& id, const VersionBounds& bounds,
+                          const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    const QDateTime oldest = now.addDays(-bounds.maxAgeDays);
+    QStringList reasons;
+    int kept = 0;
+    for (const KeptEntry& entry : listingOf(folder).entries) {
+        if (!entry.fault.isEmpty())
+            continue;
+        const bool counted = entry.hasFile;
+        if (counted && kept < bounds.maxCount && entry.kept >= oldest) {
+            ++kept;
+            continue;
+        }
+        if (!counted && entry.kept >= oldest)
+            continue;
+        if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
+            reasons.append(reason);
+    }
+    return reasons;
+}
