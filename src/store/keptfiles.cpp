@@ -14,7 +14,6 @@
 #include <algorithm>
 
 namespace {
-const QString kTimeFormat = QStringLiteral("yyyyMMdd-HHmmss");
 constexpr qsizetype kTimeLength = 15;   // "yyyyMMdd-HHmmss"
 constexpr qsizetype kRandomLength = 16; // hexadecimal digits
 constexpr qsizetype kNameLength = kTimeLength + 1 + kRandomLength;
@@ -28,19 +27,19 @@ bool isHexDigit(QChar c) {
 }
 
 // The record read as a whole, or why not.
+// buffer is one of kLargestRecord + 1 bytes, made once for all the records of a listing.
 QString readRecord(FolderReader& reader, const QString& name, const QString& kind,
-                   const QStringList& required, RecordFields& fields) {
+                   const QStringList& required, QByteArray& buffer, RecordFields& fields) {
     if (!reader.open(name))
         return QStringLiteral("Its record \"%1\" is not a plain file that can be read.").arg(name);
-    QByteArray bytes(kLargestRecord + 1, Qt::Uninitialized);
-    const qsizetype size = reader.read(bytes.data(), bytes.size());
+    const qsizetype size = reader.read(buffer.data(), buffer.size());
     reader.close();
     if (size < 0)
         return QStringLiteral("Its record \"%1\" cannot be read.").arg(name);
     if (size > kLargestRecord)
         return QStringLiteral("Its record \"%1\" is too large to be one.").arg(name);
-    bytes.truncate(size);
-    const QStringList lines = decodeUtf8(bytes).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        decodeUtf8(QByteArrayView(buffer.constData(), size)).split(QStringLiteral("\r\n"));
     if (lines.size() < 2 || lines.front() != kind || !lines.back().isEmpty())
         return QStringLiteral("Its record \"%1\" is damaged.").arg(name);
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
@@ -57,10 +56,12 @@ QString readRecord(FolderReader& reader, const QString& name, const QString& kin
 
 // The entry a name belongs to, and what of it the name is.
 enum class Part { File, Record, Remnant, None };
-Part partOf(const QString& name, QString& entry) {
+Part partOf(const QString& name, QString& entry, QDateTime& kept) {
     entry = name.left(kNameLength);
-    if (!entryTime(entry))
+    const std::optional<QDateTime> time = entryTime(entry);
+    if (!time)
         return Part::None;
+    kept = *time;
     if (name.size() == kNameLength)
         return Part::File;
     const QStringView rest = QStringView(name).mid(kNameLength);
@@ -87,20 +88,31 @@ QString removePlainFile(const QString& path) {
 } // namespace
 
 QString newEntryName(const QDateTime& when) {
-    return when.toUTC().toString(kTimeFormat) + QLatin1Char('-') +
+    return when.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('-') +
            QString::number(QRandomGenerator::global()->generate64(), 16)
                .rightJustified(kRandomLength, QLatin1Char('0'));
 }
 
 std::optional<QDateTime> entryTime(QStringView name) {
-    if (name.size() != kNameLength || name[kTimeLength] != QLatin1Char('-'))
+    if (name.size() != kNameLength || name[8] != QLatin1Char('-') ||
+        name[kTimeLength] != QLatin1Char('-'))
         return std::nullopt;
     if (!std::all_of(name.begin() + kTimeLength + 1, name.end(), isHexDigit))
         return std::nullopt;
-    // Date and time apart: read as one in local time, an hour that a change to summer time
-    // skips would be no time at all.
-    const QDate date = QDate::fromString(name.left(8).toString(), QStringLiteral("yyyyMMdd"));
-    const QTime time = QTime::fromString(name.mid(9, 6).toString(), QStringLiteral("HHmmss"));
+    // Read by hand: every name of a trash of 100,000 notes is looked at, and a read through a
+    // format costs more than the rest of the listing; read in local time, an hour that a change
+    // to summer time skips would be no time at all.
+    const auto number = [&](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (name[i].unicode() - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const QTime time(number(9, 2), number(11, 2), number(13, 2));
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
@@ -137,13 +149,15 @@ KeptListing listKeptEntries(const QString& folder, const QString& kind,
     const auto any = [](const char*, size_t) { return true; };
     while (names.next(4096, any, [&](const QString& name) {
         QString entryName;
-        const Part part = partOf(name, entryName);
+        QDateTime kept;
+        const Part part = partOf(name, entryName, kept);
         if (part == Part::None) {
             listing.foreign.append(name);
             return;
         }
         KeptEntry& entry = entries[entryName];
         entry.name = entryName;
+        entry.kept = kept;
         if (part == Part::File)
             entry.hasFile = true;
         else if (part == Part::Record)
@@ -153,11 +167,12 @@ KeptListing listKeptEntries(const QString& folder, const QString& kind,
     })) {
     }
     FolderReader reader(folder);
+    QByteArray buffer(kLargestRecord + 1, Qt::Uninitialized);
     listing.entries.reserve(entries.size());
     for (KeptEntry& entry : entries) {
-        entry.kept = *entryTime(entry.name);
         if (entry.hasRecord)
-            entry.fault = readRecord(reader, recordName(entry.name), kind, required, entry.fields);
+            entry.fault =
+                readRecord(reader, recordName(entry.name), kind, required, buffer, entry.fields);
         else
             entry.fault =
                 QStringLiteral("Its record \"%1\" is missing.").arg(recordName(entry.name));

@@ -1,0 +1,272 @@
+#include "immutable.h"
+#include "platform/failure.h"
+#include "platform/filestamp.h"
+#include "store/trash.h"
+#include "testfolder.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+const QByteArray kMark("\xEF\xBB\xBF");
+const QDateTime kNow(QDate(2027, 1, 2), QTime(12, 8, 5), Qt::UTC);
+
+// A store of one group, Default, whose notes 1, 2 and 3 hold the texts a, b and c.
+void writeStore(const TestFolder& folder) {
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/Default/Index.txt", "1:a\r\n2:b: with a colon\r\n3:c\r\n");
+    for (const char* id : {"1", "2", "3"})
+        folder.write(QString("Notes/Default/") + id,
+                     kMark + QByteArray(1, char('a' + id[0] - '1')));
+}
+
+QStringList trashFiles(const TestFolder& folder) {
+    return QDir(folder.path("Notes/ trash"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A trash entry as another program's hand might leave it: its body and its record.
+void writeEntry(const TestFolder& folder, const QString& name, const QByteArray& record,
+                bool withBody = true) {
+    folder.write("Notes/ trash/" + name + ".txt", record);
+    if (withBody)
+        folder.write("Notes/ trash/" + name, kMark + "kept");
+}
+
+QByteArray recordOf(const QString& id, const QString& title) {
+    return ("Quillory trash 1\r\ndeleted=2026-11-01T10:00:00.000Z\r\ngroup=Default\r\nid=" + id +
+            "\r\ntitle=" + title + "\r\n")
+        .toUtf8();
+}
+
+QList<TrashedBody::Outcome> outcomesOf(const QList<TrashedBody>& bodies) {
+    QList<TrashedBody::Outcome> outcomes;
+    for (const TrashedBody& body : bodies)
+        outcomes.append(body.outcome);
+    return outcomes;
+}
+
+const TrashEntry* entryOfId(const TrashListing& listing, const QString& id) {
+    for (const TrashEntry& entry : listing.entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+} // namespace
+
+using Outcome = TrashedBody::Outcome;
+
+class TestTrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deletedNoteComesBackWithItsBody();
+    void restoreNeverReplacesANote();
+    void restoreThatCannotBeListedPutsTheBodyBack();
+    void bodiesThatCannotGoStay_data();
+    void bodiesThatCannotGoStay();
+    void failingWriteLeavesEveryBodyInItsGroup_data();
+    void failingWriteLeavesEveryBodyInItsGroup();
+    void damagedAndForeignFilesAreNamedNotTouched();
+    void emptyingRemovesOnlyTheChosenEntries();
+    void expiryRemovesOnlyOldWholeEntries_data();
+    void expiryRemovesOnlyOldWholeEntries();
+    void hundredThousandEntriesAreListed();
+};
+
+// The body moves by a rename (the same file, no byte copied), its record keeps the title with
+// its colons, and a restore under a new id gives back the very body.
+void TestTrash::deletedNoteComesBackWithItsBody() {
+    TestFolder folder;
+    writeStore(folder);
+    const FileStamp before = fileStamp(folder.path("Notes/Default/2"));
+    const QList<TrashedBody> trashed =
+        TrashNotes("Default", {{"2", "b: with a colon"}, {"3", "c"}}, kNow);
+    QCOMPARE(outcomesOf(trashed), (QList<Outcome>{Outcome::Trashed, Outcome::Trashed}));
+    QVERIFY(!folder.exists("Notes/Default/2"));
+    QVERIFY(!folder.exists("Notes/Default/3"));
+
+    const TrashListing listing = ListTrash();
+    QCOMPARE(listing.entries.size(), 2);
+    QVERIFY(listing.foreign.isEmpty());
+    const TrashEntry* entry = entryOfId(listing, "2");
+    QVERIFY(entry);
+    QCOMPARE(entry->group, QString("Default"));
+    QCOMPARE(entry->title, QString("b: with a colon"));
+    QCOMPARE(entry->deleted, kNow);
+    QVERIFY(entry->fault.isEmpty());
+    QCOMPARE(fileStamp(entry->bodyPath).fileNumber, before.fileNumber);
+
+    bool listed = false;
+    const QString body = RestoreFromTrash(*entry, "Default", "4", [&] { listed = true; });
+    QVERIFY(listed);
+    QCOMPARE(body, folder.path("Notes/Default/4"));
+    QCOMPARE(folder.read("Notes/Default/4"), kMark + "b");
+    QCOMPARE(fileStamp(body).fileNumber, before.fileNumber);
+    QCOMPARE(ListTrash().entries.size(), 1);
+    QCOMPARE(trashFiles(folder).size(), 2);
+}
+
+void TestTrash::restoreNeverReplacesANote() {
+    TestFolder folder;
+    writeStore(folder);
+    TrashNotes("Default", {{"3", "c"}}, kNow);
+    folder.write("Notes/Default/3", kMark + "a new note under the old id");
+    const TrashEntry entry = ListTrash().entries.value(0);
+    QVERIFY_THROWS_EXCEPTION(Failure, RestoreFromTrash(entry, "Default", "3", {}));
+    QCOMPARE(folder.read("Notes/Default/3"), kMark + "a new note under the old id");
+    QCOMPARE(ListTrash().entries.size(), 1);
+    RestoreFromTrash(entry, "Default", "5", {});
+    QCOMPARE(folder.read("Notes/Default/5"), kMark + "c");
+}
+
+void TestTrash::restoreThatCannotBeListedPutsTheBodyBack() {
+    TestFolder folder;
+    writeStore(folder);
+    TrashNotes("Default", {{"1", "a"}}, kNow);
+    const TrashEntry entry = ListTrash().entries.value(0);
+    QVERIFY_THROWS_EXCEPTION(Failure, RestoreFromTrash(entry, "Default", "4", [] {
+                                 throw Failure("Cannot write file: No space left on device");
+                             }));
+    QVERIFY(!folder.exists("Notes/Default/4"));
+    QCOMPARE(ListTrash().entries.size(), 1);
+    QCOMPARE(folder.read("Notes/ trash/" + entry.name), kMark + "a");
+}
+
+void TestTrash::bodiesThatCannotGoStay_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("no body") << "7" << int(Outcome::Missing);
+    QTest::newRow("a folder in a body's place") << "8" << int(Outcome::Stayed);
+    QTest::newRow("an id that is no number") << "../1" << int(Outcome::Stayed);
+}
+
+// A note whose body cannot go is told apart, leaves nothing in the trash, and holds up none of
+// the others.
+void TestTrash::bodiesThatCannotGoStay() {
+    QFETCH(QString, id);
+    QFETCH(int, outcome);
+    TestFolder folder;
+    writeStore(folder);
+    QDir().mkpath(folder.path("Notes/Default/8"));
+    const QList<TrashedBody> trashed = TrashNotes("Default", {{"1", "a"}, {id, "x"}}, kNow);
+    QCOMPARE(outcomesOf(trashed), (QList<Outcome>{Outcome::Trashed, Outcome(outcome)}));
+    QCOMPARE(trashed[1].reason.isEmpty(), outcome == int(Outcome::Missing));
+    QCOMPARE(trashFiles(folder).size(), 2);
+    QVERIFY(folder.exists("Notes/Default/8"));
+}
+
+void TestTrash::failingWriteLeavesEveryBodyInItsGroup_data() {
+    QTest::addColumn<QString>("held");
+    QTest::newRow("no record can be written") << "Notes/ trash";
+    QTest::newRow("no body can leave its group") << "Notes/Default";
+}
+
+// Made immutable, the trash takes no record and the group lets no body go: every note stays,
+// with its reason, and the trash keeps nothing of it.
+void TestTrash::failingWriteLeavesEveryBodyInItsGroup() {
+    QFETCH(QString, held);
+    TestFolder folder;
+    writeStore(folder);
+    QDir().mkpath(folder.path("Notes/ trash"));
+    const Immutable immutable({folder.path(held)});
+    if (!immutable.ok())
+        QSKIP("chattr +i needs root and a file system that has the flag");
+    const QList<TrashedBody> trashed = TrashNotes("Default", {{"1", "a"}, {"2", "b"}}, kNow);
+    QCOMPARE(outcomesOf(trashed), (QList<Outcome>{Outcome::Stayed, Outcome::Stayed}));
+    QVERIFY2(trashed[0].reason.contains("Operation not permitted"), qPrintable(trashed[0].reason));
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "a");
+    QCOMPARE(folder.read("Notes/Default/2"), kMark + "b");
+    QCOMPARE(trashFiles(folder), QStringList());
+}
+
+// Damaged records, a body without record, files of other programs and a folder are listed or
+// named, never block the listing, and emptying the trash leaves what is not the program's.
+void TestTrash::damagedAndForeignFilesAreNamedNotTouched() {
+    TestFolder folder;
+    writeStore(folder);
+    writeEntry(folder, "20261101-100000-00000000000000a1", recordOf("1", "whole"));
+    writeEntry(folder, "20261101-100000-00000000000000a2", "Quillory trash 1\r\nid=2\r\n");
+    writeEntry(folder, "20261101-100000-00000000000000a3", "\xFF\xFE garbage");
+    folder.write("Notes/ trash/20261101-100000-00000000000000a4", kMark + "no record");
+    folder.write("Notes/ trash/notes.docx", "another program's file");
+    folder.write("Notes/ trash/20261101-100000-00000000000000a5.sync-conflict-x.txt", "x");
+    QDir().mkpath(folder.path("Notes/ trash/a folder"));
+
+    const TrashListing listing = ListTrash();
+    QCOMPARE(listing.entries.size(), 4);
+    QStringList faults;
+    for (const TrashEntry& entry : listing.entries)
+        faults.append(entry.fault.isEmpty() ? entry.title : entry.name);
+    QCOMPARE(faults,
+             (QStringList{"20261101-100000-00000000000000a4", "20261101-100000-00000000000000a3",
+                          "20261101-100000-00000000000000a2", "whole"}));
+    QCOMPARE(listing.foreign, (QStringList{"20261101-100000-00000000000000a5.sync-conflict-x.txt",
+                                           "a folder", "notes.docx"}));
+
+    QCOMPARE(EmptyTrash(), QStringList());
+    QCOMPARE(trashFiles(folder), listing.foreign);
+}
+
+void TestTrash::emptyingRemovesOnlyTheChosenEntries() {
+    TestFolder folder;
+    writeStore(folder);
+    TrashNotes("Default", {{"1", "a"}, {"2", "b"}, {"3", "c"}}, kNow);
+    const TrashListing listing = ListTrash();
+    QCOMPARE(EmptyTrash({*entryOfId(listing, "1"), *entryOfId(listing, "3")}), QStringList());
+    const TrashListing left = ListTrash();
+    QCOMPARE(left.entries.size(), 1);
+    QCOMPARE(left.entries[0].id, QString("2"));
+    QCOMPARE(trashFiles(folder).size(), 2);
+}
+
+void TestTrash::expiryRemovesOnlyOldWholeEntries_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<bool>("expires");
+    const QByteArray whole = recordOf("1", "a");
+    QTest::newRow("29 days old") << "20261204-120805-0000000000000001" << whole << true << false;
+    QTest::newRow("31 days old") << "20261202-120805-0000000000000001" << whole << true << true;
+    QTest::newRow("old, its body restored elsewhere")
+        << "20261202-120805-0000000000000001" << whole << false << true;
+    QTest::newRow("old, damaged record")
+        << "20261202-120805-0000000000000001" << QByteArray("damaged") << true << false;
+}
+
+void TestTrash::expiryRemovesOnlyOldWholeEntries() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, withBody);
+    QFETCH(bool, expires);
+    TestFolder folder;
+    writeStore(folder);
+    writeEntry(folder, name, record, withBody);
+    // What a write of a record that a kill cut short leaves goes with its entry.
+    folder.write("Notes/ trash/" + name + ".txt.Ab12Cd", "Quillory tr");
+    QCOMPARE(ExpireTrash(kNow), QStringList());
+    QCOMPARE(trashFiles(folder).isEmpty(), expires);
+}
+
+// Measured, not asserted: the figure is the bench's to hold.
+void TestTrash::hundredThousandEntriesAreListed() {
+    TestFolder folder;
+    writeStore(folder);
+    constexpr int kEntries = 100000;
+    for (int i = 0; i < kEntries; ++i) {
+        const QString name =
+            QString("20261201-100000-%1").arg(QString::number(i, 16), 16, QLatin1Char('0'));
+        writeEntry(folder, name,
+                   recordOf(QString::number(i + 1), "title of note " + QString::number(i)));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const TrashListing listing = ListTrash();
+    qInfo("%d trash entries listed in %lld ms", int(listing.entries.size()), timer.elapsed());
+    QCOMPARE(listing.entries.size(), kEntries);
+    QCOMPARE(listing.entries.front().id, QString::number(kEntries));
+}
+
+QTEST_GUILESS_MAIN(TestTrash)
+#include "tst_trash.moc"
