@@ -205,6 +205,17 @@ void TestTrash::damagedAndForeignFilesAreNamedNotTouched() {
     QCOMPARE(listing.foreign, (QStringList{"20261101-100000-00000000000000a5.sync-conflict-x.txt",
                                            "a folder", "notes.docx"}));
 
+    // Listed by names first and read row by row, the trash tells the same.
+    TrashListing byNames = ListTrashNames();
+    TrashRecordReader records;
+    QStringList read;
+    for (TrashEntry& entry : byNames.entries) {
+        records.read(entry);
+        read.append(entry.fault.isEmpty() ? entry.title : entry.name);
+    }
+    QCOMPARE(read, faults);
+    QCOMPARE(byNames.foreign, listing.foreign);
+
     QCOMPARE(EmptyTrash(), QStringList());
     QCOMPARE(trashFiles(folder), listing.foreign);
 }
@@ -263,9 +274,21 @@ void TestTrash::hundredThousandEntriesAreListed() {
     QElapsedTimer timer;
     timer.start();
     const TrashListing listing = ListTrash();
-    qInfo("%d trash entries listed in %lld ms", int(listing.entries.size()), timer.elapsed());
+    qInfo("%d trash entries listed with their records in %lld ms", int(listing.entries.size()),
+          timer.elapsed());
     QCOMPARE(listing.entries.size(), kEntries);
     QCOMPARE(listing.entries.front().id, QString::number(kEntries));
+
+    // As a window shows them: the names, then the records of a screenful of rows.
+    timer.restart();
+    TrashListing shown = ListTrashNames();
+    TrashRecordReader records;
+    for (qsizetype row = 0; row < 50; ++row)
+        records.read(shown.entries[row]);
+    qInfo("%d trash entries listed by name, 50 rows read, in %lld ms", int(shown.entries.size()),
+          timer.elapsed());
+    QCOMPARE(shown.entries.size(), kEntries);
+    QCOMPARE(shown.entries.front().id, QString::number(kEntries));
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

@@ -2,7 +2,6 @@
 
 #include "platform/failure.h"
 #include "platform/folderentries.h"
-#include "platform/folderreader.h"
 #include "platform/plainfile.h"
 #include "platform/textcodec.h"
 
@@ -27,7 +26,7 @@ bool isHexDigit(QChar c) {
 }
 
 // The record read as a whole, or why not.
-// buffer is one of kLargestRecord + 1 bytes, made once for all the records of a listing.
+// buffer is one of kLargestRecord + 1 bytes, made once for all the records a reader reads.
 QString readRecord(FolderReader& reader, const QString& name, const QString& kind,
                    const QStringList& required, QByteArray& buffer, RecordFields& fields) {
     if (!reader.open(name))
@@ -141,8 +140,7 @@ QDateTime parseRecordTime(const QString& text) {
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-KeptListing listKeptEntries(const QString& folder, const QString& kind,
-                            const QStringList& required) {
+KeptListing listKeptNames(const QString& folder) {
     KeptListing listing;
     QHash<QString, KeptEntry> entries;
     FolderEntries names(folder);
@@ -166,14 +164,9 @@ KeptListing listKeptEntries(const QString& folder, const QString& kind,
             entry.remnants.append(name);
     })) {
     }
-    FolderReader reader(folder);
-    QByteArray buffer(kLargestRecord + 1, Qt::Uninitialized);
     listing.entries.reserve(entries.size());
     for (KeptEntry& entry : entries) {
-        if (entry.hasRecord)
-            entry.fault =
-                readRecord(reader, recordName(entry.name), kind, required, buffer, entry.fields);
-        else
+        if (!entry.hasRecord)
             entry.fault =
                 QStringLiteral("Its record \"%1\" is missing.").arg(recordName(entry.name));
         listing.entries.append(std::move(entry));
@@ -182,6 +175,26 @@ KeptListing listKeptEntries(const QString& folder, const QString& kind,
               [](const KeptEntry& a, const KeptEntry& b) { return a.name > b.name; });
     listing.foreign.sort();
     return listing;
+}
+
+KeptListing listKeptEntries(const QString& folder, const QString& kind,
+                            const QStringList& required) {
+    KeptListing listing = listKeptNames(folder);
+    KeptRecordReader records(folder, kind, required);
+    for (KeptEntry& entry : listing.entries)
+        records.read(entry);
+    return listing;
+}
+
+KeptRecordReader::KeptRecordReader(const QString& folder, const QString& kind,
+                                   const QStringList& required)
+    : m_reader(folder), m_kind(kind), m_required(required),
+      m_buffer(kLargestRecord + 1, Qt::Uninitialized) {}
+
+void KeptRecordReader::read(KeptEntry& entry) {
+    if (entry.hasRecord)
+        entry.fault = readRecord(m_reader, recordName(entry.name), m_kind, m_required, m_buffer,
+                                 entry.fields);
 }
 
 QString removeKeptEntry(const QString& folder, const KeptEntry& entry) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/folderreader.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -66,6 +68,25 @@ struct KeptListing {
 // Nothing in the folder, however damaged, makes it fail; a missing folder has no entries.
 KeptListing listKeptEntries(const QString& folder, const QString& kind,
                             const QStringList& required);
+
+// listKeptEntries by the names alone, no record read yet (fields empty; a fault only where the
+// record is missing): the order, the count and the times of 100,000 entries at the cost of
+// reading the folder, for a list that reads the records of the rows it shows.
+KeptListing listKeptNames(const QString& folder);
+
+// Reads the records of a folder's entries, one after another.
+class KeptRecordReader {
+public:
+    KeptRecordReader(const QString& folder, const QString& kind, const QStringList& required);
+    // Fills in the fields of the entry's record, or the fault that tells why they are none.
+    void read(KeptEntry& entry);
+
+private:
+    FolderReader m_reader;
+    QString m_kind;
+    QStringList m_required;
+    QByteArray m_buffer;
+};
 
 // Removes an entry: its file, then its record and the remnants of its writing, so that an entry
 // whose file could not go stays listed. Only plain files go; nothing else of that name is

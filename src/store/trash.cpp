@@ -29,14 +29,21 @@ struct Pending {
     QString entry;
 };
 
-TrashEntry trashEntryOf(const KeptEntry& kept) {
+// folder is the trash folder's native path, found once for all the entries of a listing.
+TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
     TrashEntry entry;
     entry.name = kept.name;
     entry.fault = kept.fault;
-    entry.bodyPath = trashFile(kept.name);
+    entry.bodyPath = QDir::toNativeSeparators(folder + QLatin1Char('/') + kept.name);
     entry.deleted = kept.kept;
+    return entry;
+}
+
+// What the record of an entry read tells of it.
+void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
+    entry.fault = kept.fault;
     if (!kept.fault.isEmpty())
-        return entry;
+        return;
     entry.group = kept.fields.value(QStringLiteral("group"));
     entry.id = kept.fields.value(QStringLiteral("id"));
     entry.title = kept.fields.value(QStringLiteral("title"));
@@ -44,7 +51,19 @@ TrashEntry trashEntryOf(const KeptEntry& kept) {
     const QDateTime deleted = parseRecordTime(kept.fields.value(QStringLiteral("deleted")));
     if (deleted.isValid())
         entry.deleted = deleted;
-    return entry;
+}
+
+// The entries that hold a body, as listed.
+TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
+    TrashListing listing;
+    listing.foreign = kept.foreign;
+    for (const KeptEntry& entry : kept.entries) {
+        if (!entry.hasFile)
+            continue;
+        listing.entries.append(trashEntryOf(folder, entry));
+        takeRecord(listing.entries.back(), entry);
+    }
+    return listing;
 }
 
 KeptEntry keptEntryOf(const TrashEntry& entry) {
@@ -124,14 +143,24 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
 }
 
 TrashListing ListTrash() {
-    const KeptListing kept = listKeptEntries(nativePath(trashFolder()), kKind, kRequired);
-    TrashListing listing;
-    listing.foreign = kept.foreign;
-    for (const KeptEntry& entry : kept.entries) {
-        if (entry.hasFile)
-            listing.entries.append(trashEntryOf(entry));
-    }
-    return listing;
+    const QString folder = nativePath(trashFolder());
+    return trashListingOf(folder, listKeptEntries(folder, kKind, kRequired));
+}
+
+TrashListing ListTrashNames() {
+    const QString folder = nativePath(trashFolder());
+    return trashListingOf(folder, listKeptNames(folder));
+}
+
+TrashRecordReader::TrashRecordReader() : m_records(nativePath(trashFolder()), kKind, kRequired) {}
+
+void TrashRecordReader::read(TrashEntry& entry) {
+    if (!entry.fault.isEmpty())
+        return; // its record is missing
+    KeptEntry kept = keptEntryOf(entry);
+    kept.hasRecord = true;
+    m_records.read(kept);
+    takeRecord(entry, kept);
 }
 
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,

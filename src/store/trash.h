@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/keptfiles.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -64,6 +66,21 @@ struct TrashListing {
 // The notes in the trash, read from the folder's names and the small records alone: the bodies
 // are not opened. Never fails: a damaged record is an entry with a fault.
 TrashListing ListTrash();
+
+// ListTrash by the folder's names alone: the entries in order with their times, group, id and
+// title left empty until a TrashRecordReader reads them. For a window of 100,000 deleted notes,
+// which reads the records of the rows it shows.
+TrashListing ListTrashNames();
+
+class TrashRecordReader {
+public:
+    TrashRecordReader();
+    // Fills in what the entry's record tells, or its fault.
+    void read(TrashEntry& entry);
+
+private:
+    KeptRecordReader m_records;
+};
 
 // Moves an entry's body back into group as the note id, which the caller has chosen free in
 // that group's index, then runs list (the caller lists the note in the group's index), then
