@@ -7,6 +7,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace {
 const QByteArray kMark("\xEF\xBB\xBF");
 const QDateTime kNow(QDate(2027, 1, 2), QTime(12, 8, 5), Qt::UTC);
@@ -26,9 +30,11 @@ QStringList trashFiles(const TestFolder& folder) {
 }
 
 // A trash entry as another program's hand might leave it: its body and its record.
+// A null record is none.
 void writeEntry(const TestFolder& folder, const QString& name, const QByteArray& record,
                 bool withBody = true) {
-    folder.write("Notes/ trash/" + name + ".txt", record);
+    if (!record.isNull())
+        folder.write("Notes/ trash/" + name + ".txt", record);
     if (withBody)
         folder.write("Notes/ trash/" + name, kMark + "kept");
 }
@@ -68,6 +74,7 @@ private slots:
     void bodiesThatCannotGoStay();
     void failingWriteLeavesEveryBodyInItsGroup_data();
     void failingWriteLeavesEveryBodyInItsGroup();
+    void fullDiskLeavesEveryBodyInItsGroup();
     void damagedAndForeignFilesAreNamedNotTouched();
     void emptyingRemovesOnlyTheChosenEntries();
     void expiryRemovesOnlyOldWholeEntries_data();
@@ -181,6 +188,32 @@ void TestTrash::failingWriteLeavesEveryBodyInItsGroup() {
     QCOMPARE(trashFiles(folder), QStringList());
 }
 
+void TestTrash::fullDiskLeavesEveryBodyInItsGroup() {
+#ifdef Q_OS_WIN
+    QSKIP("a small tmpfs is Linux's");
+#else
+    TestFolder folder;
+    const QString disk = folder.path("disk");
+    QDir().mkpath(disk);
+    if (geteuid() != 0 ||
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}) != 0)
+        QSKIP("a small tmpfs cannot be mounted here");
+    DefaultDir = disk + "/Notes/";
+    folder.write("disk/Notes/Index.txt", "Default\r\n");
+    folder.write("disk/Notes/Default/1", kMark + "a");
+    QDir().mkpath(disk + "/Notes/ trash");
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+    }
+    filler.close();
+    const QList<TrashedBody> trashed = TrashNotes("Default", {{"1", "a"}}, kNow);
+    QProcess::execute("umount", {"--lazy", disk});
+    QCOMPARE(outcomesOf(trashed), QList<Outcome>{Outcome::Stayed});
+    QVERIFY2(trashed[0].reason.contains("No space left on device"), qPrintable(trashed[0].reason));
+#endif
+}
+
 // Damaged records, a body without record, files of other programs and a folder are listed or
 // named, never block the listing, and emptying the trash leaves what is not the program's.
 void TestTrash::damagedAndForeignFilesAreNamedNotTouched() {
@@ -193,6 +226,8 @@ void TestTrash::damagedAndForeignFilesAreNamedNotTouched() {
     folder.write("Notes/ trash/notes.docx", "another program's file");
     folder.write("Notes/ trash/20261101-100000-00000000000000a5.sync-conflict-x.txt", "x");
     QDir().mkpath(folder.path("Notes/ trash/a folder"));
+    writeEntry(folder, "20270101-100000-00000000000000a6", recordOf("6", "restored elsewhere"),
+               false);
 
     const TrashListing listing = ListTrash();
     QCOMPARE(listing.entries.size(), 4);
@@ -244,6 +279,8 @@ void TestTrash::expiryRemovesOnlyOldWholeEntries_data() {
         << "20261202-120805-0000000000000001" << whole << false << true;
     QTest::newRow("old, damaged record")
         << "20261202-120805-0000000000000001" << QByteArray("damaged") << true << false;
+    QTest::newRow("old, only its record's write cut short")
+        << "20261202-120805-0000000000000001" << QByteArray() << false << true;
 }
 
 void TestTrash::expiryRemovesOnlyOldWholeEntries() {

@@ -197,6 +197,10 @@ void KeptRecordReader::read(KeptEntry& entry) {
                                  entry.fields);
 }
 
+bool isExpirable(const KeptEntry& entry) {
+    return entry.fault.isEmpty() || (!entry.hasFile && !entry.hasRecord);
+}
+
 QString removeKeptEntry(const QString& folder, const KeptEntry& entry) {
     const QDir dir(folder);
     if (const QString reason = removePlainFile(dir.filePath(entry.name)); !reason.isEmpty())

@@ -88,6 +88,11 @@ private:
     QByteArray m_buffer;
 };
 
+// Whether the entry may go once it is old: its record reads as a whole, or nothing of it is left
+// but the remnants of its record's writing. One with a damaged record stays until the user
+// removes it, since nothing tells that it is the program's.
+bool isExpirable(const KeptEntry& entry);
+
 // Removes an entry: its file, then its record and the remnants of its writing, so that an entry
 // whose file could not go stays listed. Only plain files go; nothing else of that name is
 // touched. Empty when all went, else the reason naming the file that stayed.

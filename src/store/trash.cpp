@@ -9,6 +9,7 @@
 #include "store/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -205,7 +206,7 @@ QStringList ExpireTrash(const QDateTime& now, int maxAgeDays) {
     QList<KeptEntry> expired;
     for (const KeptEntry& entry :
          listKeptEntries(nativePath(trashFolder()), kKind, kRequired).entries) {
-        if (entry.fault.isEmpty() && entry.kept < oldest)
+        if (isExpirable(entry) && entry.kept < oldest)
             expired.append(entry);
     }
     return removeEntries(expired);

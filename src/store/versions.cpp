@@ -125,7 +125,7 @@ QStringList PruneVersions(const QString& group, const QString& id, const Version
     QStringList reasons;
     int kept = 0;
     for (const KeptEntry& entry : listingOf(folder).entries) {
-        if (!entry.fault.isEmpty())
+        if (!isExpirable(entry))
             continue;
         const bool counted = entry.hasFile;
         if (counted && kept < bounds.maxCount && entry.kept >= oldest) {
