@@ -165,24 +165,32 @@ void TestTrash::bodiesThatCannotGoStay() {
 }
 
 void TestTrash::failingWriteLeavesEveryBodyInItsGroup_data() {
-    QTest::addColumn<QString>("held");
-    QTest::newRow("no record can be written") << "Notes/ trash";
-    QTest::newRow("no body can leave its group") << "Notes/Default";
+    QTest::addColumn<QStringList>("held");
+    QTest::newRow("no record can be written") << QStringList{"Notes/ trash"};
+    QTest::newRow("no body can leave its group")
+        << QStringList{"Notes/Default/1", "Notes/Default/2"};
 }
 
-// Made immutable, the trash takes no record and the group lets no body go: every note stays,
-// with its reason, and the trash keeps nothing of it.
+// Made immutable, the trash takes no record or the bodies do not move: every note stays, with
+// its reason, and the trash keeps nothing of it.
 void TestTrash::failingWriteLeavesEveryBodyInItsGroup() {
-    QFETCH(QString, held);
+    QFETCH(QStringList, held);
+#ifdef Q_OS_WIN
+    if (held.size() == 1)
+        QSKIP("a handle held on a folder lets files be made inside it");
+#endif
     TestFolder folder;
     writeStore(folder);
     QDir().mkpath(folder.path("Notes/ trash"));
-    const Immutable immutable({folder.path(held)});
+    QStringList paths;
+    for (const QString& path : held)
+        paths.append(folder.path(path));
+    const Immutable immutable(paths);
     if (!immutable.ok())
         QSKIP("chattr +i needs root and a file system that has the flag");
     const QList<TrashedBody> trashed = TrashNotes("Default", {{"1", "a"}, {"2", "b"}}, kNow);
     QCOMPARE(outcomesOf(trashed), (QList<Outcome>{Outcome::Stayed, Outcome::Stayed}));
-    QVERIFY2(trashed[0].reason.contains("Operation not permitted"), qPrintable(trashed[0].reason));
+    QVERIFY2(trashed[0].reason.contains(folder.path("Notes")), qPrintable(trashed[0].reason));
     QCOMPARE(folder.read("Notes/Default/1"), kMark + "a");
     QCOMPARE(folder.read("Notes/Default/2"), kMark + "b");
     QCOMPARE(trashFiles(folder), QStringList());
