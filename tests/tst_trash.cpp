@@ -76,6 +76,7 @@ private slots:
     void failingWriteLeavesEveryBodyInItsGroup();
     void fullDiskLeavesEveryBodyInItsGroup();
     void damagedAndForeignFilesAreNamedNotTouched();
+    void trashThatIsALinkIsNeverUsed();
     void emptyingRemovesOnlyTheChosenEntries();
     void expiryRemovesOnlyOldWholeEntries_data();
     void expiryRemovesOnlyOldWholeEntries();
@@ -261,6 +262,27 @@ void TestTrash::damagedAndForeignFilesAreNamedNotTouched() {
 
     QCOMPARE(EmptyTrash(), QStringList());
     QCOMPARE(trashFiles(folder), listing.foreign);
+}
+
+// A trash folder that links elsewhere takes no body and gives up nothing of what it points to.
+void TestTrash::trashThatIsALinkIsNeverUsed() {
+    TestFolder folder;
+    writeStore(folder);
+    folder.write("elsewhere/20261101-100000-00000000000000a1.txt", recordOf("1", "outside"));
+    folder.write("elsewhere/20261101-100000-00000000000000a1", kMark + "outside");
+    if (!QFile::link(folder.path("elsewhere"), folder.path("Notes/ trash")))
+        QSKIP("no symbolic links here");
+    try {
+        TrashNotes("Default", {{"1", "a"}}, kNow);
+        QFAIL("a body went into a trash that is a link");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.text().contains(folder.path("Notes/ trash")), qPrintable(failure.text()));
+    }
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "a");
+    QVERIFY(ListTrash().entries.isEmpty());
+    QCOMPARE(EmptyTrash().size(), 1);
+    QCOMPARE(ExpireTrash(kNow.addYears(1)).size(), 1);
+    QCOMPARE(QDir(folder.path("elsewhere")).entryList(QDir::Files).size(), 2);
 }
 
 void TestTrash::emptyingRemovesOnlyTheChosenEntries() {

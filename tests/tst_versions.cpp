@@ -44,7 +44,7 @@ private slots:
     void failingKeepLeavesTheBody();
     void pruningKeepsTheNewestAndTheYoung_data();
     void pruningKeepsTheNewestAndTheYoung();
-    void unsafeNamesNameNothingOutside();
+    void namesAndLinksReachNothingOutside();
 };
 
 // The version is the old body itself (the same file), and the save's rename leaves it the old
@@ -156,12 +156,19 @@ void TestVersions::pruningKeepsTheNewestAndTheYoung() {
     QCOMPARE(versions.back().fault.isEmpty(), false);
 }
 
-void TestVersions::unsafeNamesNameNothingOutside() {
+void TestVersions::namesAndLinksReachNothingOutside() {
     TestFolder folder;
     writeStore(folder);
     QVERIFY_THROWS_EXCEPTION(Failure, KeepVersion("..", "1", "x", kNow));
     QVERIFY_THROWS_EXCEPTION(Failure, ListVersions("Default", "../1"));
     QVERIFY(!folder.exists("Notes/ versions"));
+
+    QDir().mkpath(folder.path("elsewhere"));
+    if (!QFile::link(folder.path("elsewhere"), folder.path("Notes/ versions")))
+        QSKIP("no symbolic links here");
+    QVERIFY_THROWS_EXCEPTION(Failure, KeepVersion("Default", "1", "x", kNow));
+    QVERIFY(QDir(folder.path("elsewhere")).isEmpty());
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "first\r\ntext");
 }
 
 QTEST_GUILESS_MAIN(TestVersions)

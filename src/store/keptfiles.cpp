@@ -3,14 +3,18 @@
 #include "platform/failure.h"
 #include "platform/folderentries.h"
 #include "platform/plainfile.h"
+#include "platform/programfolder.h"
 #include "platform/textcodec.h"
+#include "store/paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 constexpr qsizetype kTimeLength = 15;   // "yyyyMMdd-HHmmss"
@@ -85,6 +89,22 @@ QString removePlainFile(const QString& path) {
     return QStringLiteral("Cannot delete file \"%1\": %2").arg(path, file.errorString());
 }
 } // namespace
+
+QString keptFolder(const QStringList& levels, bool make) {
+    QString folder = nativePath(notesFolder());
+    for (const QString& level : levels) {
+        folder = QDir(folder).filePath(level);
+        const QFileInfo info(folder);
+        if (info.isSymLink() || info.isJunction())
+            fail(QStringLiteral("Cannot keep files in"), QDir::toNativeSeparators(folder),
+                 QStringLiteral("The folder is a link to another place"));
+        errno = 0;
+        if (make && !info.exists() && !QDir().mkdir(folder))
+            fail(QStringLiteral("Cannot create folder"), QDir::toNativeSeparators(folder),
+                 systemReason(errno == 0 ? ENOTDIR : errno));
+    }
+    return QDir::toNativeSeparators(folder);
+}
 
 QString newEntryName(const QDateTime& when) {
     return when.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('-') +

@@ -25,6 +25,13 @@
 // everything after the first "=". Lines of keys not known are passed over, so that a later
 // program can add fields that this one reads past.
 
+// The native path of a folder of entries below the notes folder, levels being the names from the
+// notes folder down (" trash"; " versions", group, id), made with the levels it lacks when make
+// says so. None of the levels may be a link or a junction, so that nothing kept is ever written,
+// read or removed outside the notes folder: throws a Failure naming the one that is, or the
+// folder that cannot be made.
+QString keptFolder(const QStringList& levels, bool make);
+
 QString newEntryName(const QDateTime& when);
 
 // When the entry of that name was kept; none for a name that is no entry's.

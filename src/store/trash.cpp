@@ -12,15 +12,31 @@
 #include <QFile>
 #include <QSysInfo>
 
-#include <cerrno>
-
 namespace {
 const QString kKind = QStringLiteral("Quillory trash 1");
 const QStringList kRequired{QStringLiteral("group"), QStringLiteral("id"), QStringLiteral("title"),
                             QStringLiteral("deleted")};
 
-QString trashFile(const QString& name) {
-    return nativePath(trashFolder() + QLatin1Char('\\') + name);
+// The native trash folder, made when make says so; throws a Failure when it is a link.
+QString nativeTrashFolder(bool make = false) {
+    return keptFolder({QStringLiteral(" trash")}, make);
+}
+
+QString fileIn(const QString& folder, const QString& name) {
+    return QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
+}
+
+// The trash's entries as list gives them; none where its folder is a link to another place.
+KeptListing listTrash(KeptListing (*list)(const QString& folder)) {
+    try {
+        return list(nativeTrashFolder());
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+KeptListing listWithRecords(const QString& folder) {
+    return listKeptEntries(folder, kKind, kRequired);
 }
 
 // A note on its way into the trash: its record is written, its body not moved yet.
@@ -35,7 +51,7 @@ TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
     TrashEntry entry;
     entry.name = kept.name;
     entry.fault = kept.fault;
-    entry.bodyPath = QDir::toNativeSeparators(folder + QLatin1Char('/') + kept.name);
+    entry.bodyPath = fileIn(folder, kept.name);
     entry.deleted = kept.kept;
     return entry;
 }
@@ -75,7 +91,12 @@ KeptEntry keptEntryOf(const TrashEntry& entry) {
 
 QStringList removeEntries(const QList<KeptEntry>& entries) {
     QStringList reasons;
-    const QString folder = nativePath(trashFolder());
+    QString folder;
+    try {
+        folder = nativeTrashFolder();
+    } catch (const Failure& failure) {
+        return {failure.text()};
+    }
     for (const KeptEntry& entry : entries) {
         if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
             reasons.append(reason);
@@ -90,10 +111,7 @@ QString trashFolder() {
 
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
                               const QDateTime& now) {
-    const QString folder = nativePath(trashFolder());
-    errno = 0;
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("Cannot create folder"), folder, systemReason(errno));
+    const QString folder = nativeTrashFolder(true);
     QList<TrashedBody> outcomes;
     QList<Pending> pending;
     for (qsizetype i = 0; i < notes.size(); ++i) {
@@ -110,7 +128,7 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                                       {QStringLiteral("title"), notes[i].title},
                                       {QStringLiteral("deleted"), recordTime(now)},
                                       {QStringLiteral("computer"), QSysInfo::machineHostName()}};
-            writeFileSyncedLater(trashFile(recordName(entry)), recordBytes(kKind, fields));
+            writeFileSyncedLater(fileIn(folder, recordName(entry)), recordBytes(kKind, fields));
             pending.append({i, body, entry});
         } catch (const Failure& failure) {
             outcomes[i].reason = failure.text();
@@ -122,15 +140,15 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         syncFileSystem(folder);
     } catch (const Failure&) {
         for (const Pending& note : std::as_const(pending))
-            QFile::remove(trashFile(recordName(note.entry)));
+            QFile::remove(fileIn(folder, recordName(note.entry)));
         throw;
     }
     for (const Pending& note : std::as_const(pending)) {
         try {
-            moveFileWithoutReplacing(note.body, trashFile(note.entry));
+            moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
             outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
         } catch (const Failure& failure) {
-            QFile::remove(trashFile(recordName(note.entry)));
+            QFile::remove(fileIn(folder, recordName(note.entry)));
             outcomes[note.note].reason = failure.text();
         }
     }
@@ -144,15 +162,14 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
 }
 
 TrashListing ListTrash() {
-    const QString folder = nativePath(trashFolder());
-    return trashListingOf(folder, listKeptEntries(folder, kKind, kRequired));
+    return trashListingOf(nativePath(trashFolder()), listTrash(listWithRecords));
 }
 
 TrashListing ListTrashNames() {
-    const QString folder = nativePath(trashFolder());
-    return trashListingOf(folder, listKeptNames(folder));
+    return trashListingOf(nativePath(trashFolder()), listTrash(listKeptNames));
 }
 
+// A trash folder that is a link gives no listing, so that nothing is read through it either.
 TrashRecordReader::TrashRecordReader() : m_records(nativePath(trashFolder()), kKind, kRequired) {}
 
 void TrashRecordReader::read(TrashEntry& entry) {
@@ -166,7 +183,8 @@ void TrashRecordReader::read(TrashEntry& entry) {
 
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
                          const std::function<void()>& list) {
-    const QString body = trashFile(entry.name);
+    const QString folder = nativeTrashFolder();
+    const QString body = fileIn(folder, entry.name);
     const QString target = nativePath(noteBodyPath(group, id));
     if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
         fail(QStringLiteral("Cannot restore file"), body,
@@ -186,7 +204,7 @@ QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QS
     }
     // Should the record stay (a kill, a file another program holds), it is a record without its
     // body, which the trash passes over and expires in its time.
-    QFile::remove(trashFile(recordName(entry.name)));
+    QFile::remove(fileIn(folder, recordName(entry.name)));
     return target;
 }
 
@@ -198,14 +216,13 @@ QStringList EmptyTrash(const QList<TrashEntry>& entries) {
 }
 
 QStringList EmptyTrash() {
-    return removeEntries(listKeptEntries(nativePath(trashFolder()), kKind, kRequired).entries);
+    return removeEntries(listTrash(listWithRecords).entries);
 }
 
 QStringList ExpireTrash(const QDateTime& now, int maxAgeDays) {
     const QDateTime oldest = now.addDays(-maxAgeDays);
     QList<KeptEntry> expired;
-    for (const KeptEntry& entry :
-         listKeptEntries(nativePath(trashFolder()), kKind, kRequired).entries) {
+    for (const KeptEntry& entry : listTrash(listWithRecords).entries) {
         if (isExpirable(entry) && entry.kept < oldest)
             expired.append(entry);
     }

@@ -14,8 +14,6 @@
 #include <QFile>
 #include <QSysInfo>
 
-#include <cerrno>
-
 namespace {
 const QString kKind = QStringLiteral("Quillory version 1");
 const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
@@ -23,9 +21,9 @@ const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
 
 // The native folder of a note's versions. The group and the id are checked as the note's own
 // paths check them, so that nothing outside the notes folder is ever named.
-QString noteFolder(const QString& group, const QString& id) {
+QString noteFolder(const QString& group, const QString& id, bool make = false) {
     noteBodyPath(group, id);
-    return nativePath(versionsFolder() + QLatin1Char('\\') + group + QLatin1Char('\\') + id);
+    return keptFolder({QStringLiteral(" versions"), group, id}, make);
 }
 
 KeptListing listingOf(const QString& folder) {
@@ -59,9 +57,7 @@ KeptVersion KeepVersion(const QString& group, const QString& id, const QString& 
     const QString digest = digestText(digestOfFile(body));
     if (isKept(listingOf(folder), digest))
         return KeptVersion::None;
-    errno = 0;
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("Cannot create folder"), folder, systemReason(errno));
+    noteFolder(group, id, true);
     const QString entry = newEntryName(now);
     const QString record = QDir(folder).filePath(recordName(entry));
     const QString kept = QDir(folder).filePath(entry);
