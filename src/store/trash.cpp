@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/movefile.h"
+#include "platform/newfile.h"
 #include "platform/plainfile.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
@@ -128,7 +129,7 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                                       {QStringLiteral("title"), notes[i].title},
                                       {QStringLiteral("deleted"), recordTime(now)},
                                       {QStringLiteral("computer"), QSysInfo::machineHostName()}};
-            writeFileSyncedLater(fileIn(folder, recordName(entry)), recordBytes(kKind, fields));
+            writeNewFile(fileIn(folder, recordName(entry)), recordBytes(kKind, fields));
             pending.append({i, body, entry});
         } catch (const Failure& failure) {
             outcomes[i].reason = failure.text();
