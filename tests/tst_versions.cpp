@@ -25,6 +25,22 @@ QStringList versionFiles(const TestFolder& folder) {
         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+// A save of the text to the note id of Default.
+std::function<void()> save(const QString& text, const QString& id = "1") {
+    return [=] { SaveNoteBody("Default", id, text); };
+}
+
+#ifndef Q_OS_WIN
+// Puts the notes folder on the stick, with the note 1 of Default.
+void useStick(const ExfatImage& stick) {
+    DefaultDir = stick.folder() + "/Notes/";
+    QDir().mkpath(stick.folder() + "/Notes/Default");
+    QFile body(stick.folder() + "/Notes/Default/1");
+    if (!body.open(QIODevice::WriteOnly) || body.write(kMark + "on the stick") < 0)
+        qFatal("cannot write on the stick");
+}
+#endif
+
 QStringList titlesOf(const QList<NoteVersion>& versions) {
     QStringList titles;
     for (const NoteVersion& version : versions)
@@ -42,6 +58,7 @@ private slots:
     void newNoteKeepsNothing();
     void withoutLinksTheBodyMovesAway();
     void failingKeepLeavesTheBody();
+    void failingSaveTakesTheVersionBack();
     void pruningKeepsTheNewestAndTheYoung_data();
     void pruningKeepsTheNewestAndTheYoung();
     void namesAndLinksReachNothingOutside();
@@ -53,8 +70,8 @@ void TestVersions::replacedTextIsKeptByASecondName() {
     TestFolder folder;
     writeStore(folder);
     const FileStamp before = fileStamp(folder.path("Notes/Default/1"));
-    QCOMPARE(KeepVersion("Default", "1", "a note", kNow), KeptVersion::Linked);
-    SaveNoteBody("Default", "1", "second");
+    QCOMPARE(SaveKeepingVersion("Default", "1", "a note", save("second"), kNow),
+             KeptVersion::Linked);
     SaveNoteBody("Default", "1", "third");
     const QList<NoteVersion> versions = ListVersions("Default", "1");
     QCOMPARE(versions.size(), 1);
@@ -68,11 +85,12 @@ void TestVersions::replacedTextIsKeptByASecondName() {
 void TestVersions::aTextIsKeptOnce() {
     TestFolder folder;
     writeStore(folder);
-    QCOMPARE(KeepVersion("Default", "1", "a note", kNow), KeptVersion::Linked);
-    SaveNoteBody("Default", "1", "first\ntext");
-    QCOMPARE(KeepVersion("Default", "1", "retitled", kNow.addSecs(60)), KeptVersion::None);
-    SaveNoteBody("Default", "1", "other");
-    QCOMPARE(KeepVersion("Default", "1", "retitled", kNow.addSecs(120)), KeptVersion::Linked);
+    QCOMPARE(SaveKeepingVersion("Default", "1", "a note", save("first\ntext"), kNow),
+             KeptVersion::Linked);
+    QCOMPARE(SaveKeepingVersion("Default", "1", "retitled", save("other"), kNow.addSecs(60)),
+             KeptVersion::None);
+    QCOMPARE(SaveKeepingVersion("Default", "1", "retitled", save("third"), kNow.addSecs(120)),
+             KeptVersion::Linked);
     QCOMPARE(titlesOf(ListVersions("Default", "1")), (QStringList{"retitled", "a note"}));
     QCOMPARE(versionFiles(folder).size(), 4);
 }
@@ -80,7 +98,8 @@ void TestVersions::aTextIsKeptOnce() {
 void TestVersions::newNoteKeepsNothing() {
     TestFolder folder;
     writeStore(folder);
-    QCOMPARE(KeepVersion("Default", "2", "new", kNow), KeptVersion::None);
+    QCOMPARE(SaveKeepingVersion("Default", "2", "new", save("new", "2"), kNow), KeptVersion::None);
+    QCOMPARE(LoadNoteBody("Default", "2"), QString("new"));
     QVERIFY(!folder.exists("Notes/ versions/Default/2"));
     QVERIFY(ListVersions("Default", "2").isEmpty());
 }
@@ -95,15 +114,13 @@ void TestVersions::withoutLinksTheBodyMovesAway() {
     if (!stick.missing().isEmpty())
         QSKIP(qPrintable("This machine lacks " + stick.missing()));
     TestFolder folder;
-    DefaultDir = stick.folder() + "/Notes/";
-    QDir().mkpath(stick.folder() + "/Notes/Default");
-    QFile body(stick.folder() + "/Notes/Default/1");
-    QVERIFY(body.open(QIODevice::WriteOnly));
-    body.write(kMark + "on the stick");
-    body.close();
-    QCOMPARE(KeepVersion("Default", "1", "a note", kNow), KeptVersion::MovedAway);
-    QVERIFY(!QFile::exists(stick.folder() + "/Notes/Default/1"));
-    SaveNoteBody("Default", "1", "new");
+    useStick(stick);
+    const auto saveOnTheStick = [&] {
+        QVERIFY(!QFile::exists(stick.folder() + "/Notes/Default/1"));
+        SaveNoteBody("Default", "1", "new");
+    };
+    QCOMPARE(SaveKeepingVersion("Default", "1", "a note", saveOnTheStick, kNow),
+             KeptVersion::MovedAway);
     const QList<NoteVersion> versions = ListVersions("Default", "1");
     QCOMPARE(versions.size(), 1);
     QCOMPARE(ReadVersion(versions[0]), QString("on the stick"));
@@ -118,13 +135,34 @@ void TestVersions::failingKeepLeavesTheBody() {
     writeStore(folder);
     folder.write("Notes/ versions/Default", "a file in the folder's place");
     try {
-        KeepVersion("Default", "1", "a note", kNow);
+        SaveKeepingVersion("Default", "1", "a note", save("lost"), kNow);
         QFAIL("a version was kept where its folder cannot be");
     } catch (const Failure& failure) {
         QVERIFY2(failure.text().contains(folder.path("Notes/ versions/Default")),
                  qPrintable(failure.text()));
     }
     QCOMPARE(folder.read("Notes/Default/1"), kMark + "first\r\ntext");
+}
+
+// A save that fails leaves the note as it was and keeps nothing, also where the body had moved.
+void TestVersions::failingSaveTakesTheVersionBack() {
+    TestFolder folder;
+    writeStore(folder);
+    const auto failingSave = [] { throw Failure("Cannot write file: No space left on device"); };
+    QVERIFY_THROWS_EXCEPTION(Failure,
+                             SaveKeepingVersion("Default", "1", "a note", failingSave, kNow));
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "first\r\ntext");
+    QVERIFY(versionFiles(folder).isEmpty());
+#ifndef Q_OS_WIN
+    ExfatImage stick;
+    if (!stick.missing().isEmpty())
+        QSKIP(qPrintable("This machine lacks " + stick.missing()));
+    useStick(stick);
+    QVERIFY_THROWS_EXCEPTION(Failure,
+                             SaveKeepingVersion("Default", "1", "a note", failingSave, kNow));
+    QCOMPARE(LoadNoteBody("Default", "1"), QString("on the stick"));
+    QVERIFY(ListVersions("Default", "1").isEmpty());
+#endif
 }
 
 void TestVersions::pruningKeepsTheNewestAndTheYoung_data() {
@@ -144,8 +182,8 @@ void TestVersions::pruningKeepsTheNewestAndTheYoung() {
     writeStore(folder);
     const QDateTime first = kNow.addDays(-daysApart * (saves - 1));
     for (int i = 0; i < saves; ++i) {
-        KeepVersion("Default", "1", "save " + QString::number(i), first.addDays(daysApart * i));
-        SaveNoteBody("Default", "1", "text " + QString::number(i));
+        SaveKeepingVersion("Default", "1", "save " + QString::number(i),
+                           save("text " + QString::number(i)), first.addDays(daysApart * i));
     }
     folder.write("Notes/ versions/Default/1/20200101-000000-0000000000000001.txt", "damaged");
     folder.write("Notes/ versions/Default/1/20200101-000000-0000000000000001", kMark + "x");
@@ -159,14 +197,14 @@ void TestVersions::pruningKeepsTheNewestAndTheYoung() {
 void TestVersions::namesAndLinksReachNothingOutside() {
     TestFolder folder;
     writeStore(folder);
-    QVERIFY_THROWS_EXCEPTION(Failure, KeepVersion("..", "1", "x", kNow));
+    QVERIFY_THROWS_EXCEPTION(Failure, SaveKeepingVersion("..", "1", "x", {}, kNow));
     QVERIFY_THROWS_EXCEPTION(Failure, ListVersions("Default", "../1"));
     QVERIFY(!folder.exists("Notes/ versions"));
 
     QDir().mkpath(folder.path("elsewhere"));
     if (!QFile::link(folder.path("elsewhere"), folder.path("Notes/ versions")))
         QSKIP("no symbolic links here");
-    QVERIFY_THROWS_EXCEPTION(Failure, KeepVersion("Default", "1", "x", kNow));
+    QVERIFY_THROWS_EXCEPTION(Failure, SaveKeepingVersion("Default", "1", "x", save("x"), kNow));
     QVERIFY(QDir(folder.path("elsewhere")).isEmpty());
     QCOMPARE(folder.read("Notes/Default/1"), kMark + "first\r\ntext");
 }

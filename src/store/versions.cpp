@@ -42,23 +42,10 @@ bool isKept(const KeptListing& listing, const QString& digest) {
     }
     return false;
 }
-} // namespace
 
-QString versionsFolder() {
-    return notesFolder() + QStringLiteral(" versions");
-}
-
-KeptVersion KeepVersion(const QString& group, const QString& id, const QString& title,
-                        const QDateTime& now) {
-    const QString folder = noteFolder(group, id);
-    const QString body = nativePath(noteBodyPath(group, id));
-    if (!isPlainFile(QStringLiteral("Cannot keep the text of"), body))
-        return KeptVersion::None;
-    const QString digest = digestText(digestOfFile(body));
-    if (isKept(listingOf(folder), digest))
-        return KeptVersion::None;
-    noteFolder(group, id, true);
-    const QString entry = newEntryName(now);
+// Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
+KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
+                        const QString& title, const QString& digest, const QDateTime& now) {
     const QString record = QDir(folder).filePath(recordName(entry));
     const QString kept = QDir(folder).filePath(entry);
     writeFileSafely(
@@ -81,6 +68,50 @@ KeptVersion KeepVersion(const QString& group, const QString& id, const QString& 
     } catch (const Failure&) {
         // The body has its second name, or has moved, and the save must go on all the same;
         // the name is the file system's to keep now, beside a record that is durable already.
+    }
+    return how;
+}
+
+// Takes back a version whose save failed: the body that moved comes back, a second name goes.
+void undoVersion(const QString& folder, const QString& body, const QString& entry,
+                 KeptVersion how) {
+    const QString kept = QDir(folder).filePath(entry);
+    try {
+        if (how == KeptVersion::MovedAway)
+            moveFileWithoutReplacing(kept, body);
+        else
+            QFile::remove(kept);
+    } catch (const Failure&) {
+        return; // the text stays among the versions, with its record
+    }
+    QFile::remove(QDir(folder).filePath(recordName(entry)));
+}
+} // namespace
+
+QString versionsFolder() {
+    return notesFolder() + QStringLiteral(" versions");
+}
+
+KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
+                               const std::function<void()>& save, const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    const QString body = nativePath(noteBodyPath(group, id));
+    KeptVersion how = KeptVersion::None;
+    QString entry;
+    if (isPlainFile(QStringLiteral("Cannot keep the text of"), body)) {
+        const QString digest = digestText(digestOfFile(body));
+        if (!isKept(listingOf(folder), digest)) {
+            noteFolder(group, id, true);
+            entry = newEntryName(now);
+            how = keepVersion(folder, body, entry, title, digest, now);
+        }
+    }
+    try {
+        save();
+    } catch (...) {
+        if (how != KeptVersion::None)
+            undoVersion(folder, body, entry, how);
+        throw;
     }
     return how;
 }

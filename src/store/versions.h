@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The texts that saves replaced are kept for a while as the note's earlier versions, in the
 // folder " versions" of the notes folder (no group can have a name that starts with a space),
 // below it one folder a group and in that one folder a note id: " versions\Work\12". Each
@@ -22,15 +24,18 @@ enum class KeptVersion {
     MovedAway, // the body has moved among the versions: the save must write the new one now
 };
 
-// Keeps the body of the note id of group that a save is about to replace, titled as the note is
-// now. Run right before the save writes: the save then replaces the body by a rename, which
-// leaves the kept name holding the old text. The record is written and made durable first, and
-// only then does the body get its second name, so that a kill or a power cut never leaves a kept
-// body without its record; where the body moves away, a kill before the save writes the new body
-// leaves the note's text among its versions beside a record that names the note. Throws a
-// Failure naming the file when the text cannot be kept; then the body is where it was.
-KeptVersion KeepVersion(const QString& group, const QString& id, const QString& title,
-                        const QDateTime& now = QDateTime::currentDateTimeUtc());
+// Runs save, which replaces the body of the note id of group, keeping the body it replaces as a
+// version titled as the note is now. save must replace the body by a rename (the crash-safe
+// write does), which leaves the version's name holding the old text. The version's record is
+// written and made durable first, and only then does the body get its second name, so that a
+// kill or a power cut never leaves a kept body without its record; where the body moves away, a
+// kill before save writes the new body leaves the note's text among its versions beside a record
+// that names the note. Should save throw, the version is undone (a body that moved comes back)
+// and the exception goes on. Throws a Failure naming the file when the text cannot be kept;
+// then save has not run and the body is where it was.
+KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
+                               const std::function<void()>& save,
+                               const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 struct NoteVersion {
     QString name;   // the entry's name in the note's versions folder
