@@ -1,0 +1,231 @@
+#include "store/trash.h"
+
+#include "platform/failure.h"
+#include "platform/movefile.h"
+#include "platform/newfile.h"
+#include "platform/plainfile.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "store/keptfiles.h"
+#include "store/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+
+namespace {
+const QString kKind = QStringLiteral("Quillory trash 1");
+const QStringList kRequired{QStringLiteral("group"), QStringLiteral("id"), QStringLiteral("title"),
+                            QStringLiteral("deleted")};
+
+// The native trash folder, made when make says so; throws a Failure when it is a link.
+QString nativeTrashFolder(bool make = false) {
+    return keptFolder({QStringLiteral(" trash")}, make);
+}
+
+QString fileIn(const QString& folder, const QString& name) {
+    return QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
+}
+
+// The trash's entries as list gives them; none where its folder is a link to another place.
+KeptListing listTrash(KeptListing (*list)(const QString& folder)) {
+    try {
+        return list(nativeTrashFolder());
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+KeptListing listWithRecords(const QString& folder) {
+    return listKeptEntries(folder, kKind, kRequired);
+}
+
+// A note on its way into the trash: its record is written, its body not moved yet.
+struct Pending {
+    qsizetype note;
+    QString body; // native
+    QString entry;
+};
+
+// folder is the trash folder's native path, found once for all the entries of a listing.
+TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
+    TrashEntry entry;
+    entry.name = kept.name;
+    entry.fault = kept.fault;
+    entry.bodyPath = fileIn(folder, kept.name);
+    entry.deleted = kept.kept;
+    return entry;
+}
+
+// What the record of an entry read tells of it.
+void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
+    entry.fault = kept.fault;
+    if (!kept.fault.isEmpty())
+        return;
+    entry.group = kept.fields.value(QStringLiteral("group"));
+    entry.id = kept.fields.value(QStringLiteral("id"));
+    entry.title = kept.fields.value(QStringLiteral("title"));
+    entry.computer = kept.fields.value(QStringLiteral("computer"));
+    const QDateTime deleted = parseRecordTime(kept.fields.value(QStringLiteral("deleted")));
+    if (deleted.isValid())
+        entry.deleted = deleted;
+}
+
+// The entries that hold a body, as listed.
+TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
+    TrashListing listing;
+    listing.foreign = kept.foreign;
+    for (const KeptEntry& entry : kept.entries) {
+        if (!entry.hasFile)
+            continue;
+        listing.entries.append(trashEntryOf(folder, entry));
+        takeRecord(listing.entries.back(), entry);
+    }
+    return listing;
+}
+
+KeptEntry keptEntryOf(const TrashEntry& entry) {
+    KeptEntry kept;
+    kept.name = entry.name;
+    return kept;
+}
+
+QStringList removeEntries(const QList<KeptEntry>& entries) {
+    QStringList reasons;
+    QString folder;
+    try {
+        folder = nativeTrashFolder();
+    } catch (const Failure& failure) {
+        return {failure.text()};
+    }
+    for (const KeptEntry& entry : entries) {
+        if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
+            reasons.append(reason);
+    }
+    return reasons;
+}
+} // namespace
+
+QString trashFolder() {
+    return notesFolder() + QStringLiteral(" trash");
+}
+
+QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
+                              const QDateTime& now) {
+    const QString folder = nativeTrashFolder(true);
+    QList<TrashedBody> outcomes;
+    QList<Pending> pending;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        outcomes.append({notes[i].id, TrashedBody::Outcome::Stayed, {}});
+        try {
+            const QString body = nativePath(noteBodyPath(group, notes[i].id));
+            if (!isPlainFile(QStringLiteral("Cannot delete file"), body)) {
+                outcomes[i].outcome = TrashedBody::Outcome::Missing;
+                continue;
+            }
+            const QString entry = newEntryName(now);
+            const RecordFields fields{{QStringLiteral("group"), group},
+                                      {QStringLiteral("id"), notes[i].id},
+                                      {QStringLiteral("title"), notes[i].title},
+                                      {QStringLiteral("deleted"), recordTime(now)},
+                                      {QStringLiteral("computer"), QSysInfo::machineHostName()}};
+            writeNewFile(fileIn(folder, recordName(entry)), recordBytes(kKind, fields));
+            pending.append({i, body, entry});
+        } catch (const Failure& failure) {
+            outcomes[i].reason = failure.text();
+        }
+    }
+    if (pending.isEmpty())
+        return outcomes;
+    try {
+        syncFileSystem(folder);
+    } catch (const Failure&) {
+        for (const Pending& note : std::as_const(pending))
+            QFile::remove(fileIn(folder, recordName(note.entry)));
+        throw;
+    }
+    for (const Pending& note : std::as_const(pending)) {
+        try {
+            moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
+            outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
+        } catch (const Failure& failure) {
+            QFile::remove(fileIn(folder, recordName(note.entry)));
+            outcomes[note.note].reason = failure.text();
+        }
+    }
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The bodies have moved and their notes must leave the index all the same; the renames
+        // are the file system's to keep now, beside records that are durable already.
+    }
+    return outcomes;
+}
+
+TrashListing ListTrash() {
+    return trashListingOf(nativePath(trashFolder()), listTrash(listWithRecords));
+}
+
+TrashListing ListTrashNames() {
+    return trashListingOf(nativePath(trashFolder()), listTrash(listKeptNames));
+}
+
+// A trash folder that is a link gives no listing, so that nothing is read through it either.
+TrashRecordReader::TrashRecordReader() : m_records(nativePath(trashFolder()), kKind, kRequired) {}
+
+void TrashRecordReader::read(TrashEntry& entry) {
+    if (!entry.fault.isEmpty())
+        return; // its record is missing
+    KeptEntry kept = keptEntryOf(entry);
+    kept.hasRecord = true;
+    m_records.read(kept);
+    takeRecord(entry, kept);
+}
+
+QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
+                         const std::function<void()>& list) {
+    const QString folder = nativeTrashFolder();
+    const QString body = fileIn(folder, entry.name);
+    const QString target = nativePath(noteBodyPath(group, id));
+    if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
+        fail(QStringLiteral("Cannot restore file"), body,
+             QStringLiteral("It is no longer in the trash"));
+    moveFileWithoutReplacing(body, target);
+    if (list) {
+        try {
+            list();
+        } catch (...) {
+            try {
+                moveFileWithoutReplacing(target, body);
+            } catch (const Failure&) {
+                // Then the body stays in its group, unlisted, where the next start finds it.
+            }
+            throw;
+        }
+    }
+    // Should the record stay (a kill, a file another program holds), it is a record without its
+    // body, which the trash passes over and expires in its time.
+    QFile::remove(fileIn(folder, recordName(entry.name)));
+    return target;
+}
+
+QStringList EmptyTrash(const QList<TrashEntry>& entries) {
+    QList<KeptEntry> kept;
+    for (const TrashEntry& entry : entries)
+        kept.append(keptEntryOf(entry));
+    return removeEntries(kept);
+}
+
+QStringList EmptyTrash() {
+    return removeEntries(listTrash(listWithRecords).entries);
+}
+
+QStringList ExpireTrash(const QDateTime& now, int maxAgeDays) {
+    const QDateTime oldest = now.addDays(-maxAgeDays);
+    QList<KeptEntry> expired;
+    for (const KeptEntry& entry : listTrash(listWithRecords).entries) {
+        if (isExpirable(entry) && entry.kept < oldest)
+            expired.append(entry);
+    }
+    return removeEntries(expired);
+}

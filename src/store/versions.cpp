@@ -1,0 +1,168 @@
+#include "store/versions.h"
+
+#include "platform/contentdigest.h"
+#include "platform/failure.h"
+#include "platform/movefile.h"
+#include "platform/plainfile.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "platform/textcodec.h"
+#include "store/keptfiles.h"
+#include "store/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+
+namespace {
+const QString kKind = QStringLiteral("Quillory version 1");
+const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
+                            QStringLiteral("digest")};
+
+// The native folder of a note's versions. The group and the id are checked as the note's own
+// paths check them, so that nothing outside the notes folder is ever named.
+QString noteFolder(const QString& group, const QString& id, bool make = false) {
+    noteBodyPath(group, id);
+    return keptFolder({QStringLiteral(" versions"), group, id}, make);
+}
+
+KeptListing listingOf(const QString& folder) {
+    return listKeptEntries(folder, kKind, kRequired);
+}
+
+QString digestText(quint64 digest) {
+    return QString::number(digest, 16).rightJustified(16, QLatin1Char('0'));
+}
+
+bool isKept(const KeptListing& listing, const QString& digest) {
+    for (const KeptEntry& entry : listing.entries) {
+        if (entry.hasFile && entry.fault.isEmpty() &&
+            entry.fields.value(QStringLiteral("digest")) == digest)
+            return true;
+    }
+    return false;
+}
+
+// Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
+KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
+                        const QString& title, const QString& digest, const QDateTime& now) {
+    const QString record = QDir(folder).filePath(recordName(entry));
+    const QString kept = QDir(folder).filePath(entry);
+    writeFileSafely(
+        record, recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
+                                    {QStringLiteral("title"), title},
+                                    {QStringLiteral("digest"), digest},
+                                    {QStringLiteral("computer"), QSysInfo::machineHostName()}}));
+    KeptVersion how = KeptVersion::Linked;
+    if (!linkFileWithoutReplacing(body, kept)) {
+        try {
+            moveFileWithoutReplacing(body, kept);
+        } catch (const Failure&) {
+            QFile::remove(record);
+            throw;
+        }
+        how = KeptVersion::MovedAway;
+    }
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The body has its second name, or has moved, and the save must go on all the same;
+        // the name is the file system's to keep now, beside a record that is durable already.
+    }
+    return how;
+}
+
+// Takes back a version whose save failed: the body that moved comes back, a second name goes.
+void undoVersion(const QString& folder, const QString& body, const QString& entry,
+                 KeptVersion how) {
+    const QString kept = QDir(folder).filePath(entry);
+    try {
+        if (how == KeptVersion::MovedAway)
+            moveFileWithoutReplacing(kept, body);
+        else
+            QFile::remove(kept);
+    } catch (const Failure&) {
+        return; // the text stays among the versions, with its record
+    }
+    QFile::remove(QDir(folder).filePath(recordName(entry)));
+}
+} // namespace
+
+QString versionsFolder() {
+    return notesFolder() + QStringLiteral(" versions");
+}
+
+KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
+                               const std::function<void()>& save, const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    const QString body = nativePath(noteBodyPath(group, id));
+    KeptVersion how = KeptVersion::None;
+    QString entry;
+    if (isPlainFile(QStringLiteral("Cannot keep the text of"), body)) {
+        const QString digest = digestText(digestOfFile(body));
+        if (!isKept(listingOf(folder), digest)) {
+            noteFolder(group, id, true);
+            entry = newEntryName(now);
+            how = keepVersion(folder, body, entry, title, digest, now);
+        }
+    }
+    try {
+        save();
+    } catch (...) {
+        if (how != KeptVersion::None)
+            undoVersion(folder, body, entry, how);
+        throw;
+    }
+    return how;
+}
+
+QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
+    const QString folder = noteFolder(group, id);
+    QList<NoteVersion> versions;
+    for (const KeptEntry& entry : listingOf(folder).entries) {
+        if (!entry.hasFile)
+            continue;
+        NoteVersion version{
+            entry.name, entry.kept, {}, QDir(folder).filePath(entry.name), entry.fault};
+        if (entry.fault.isEmpty()) {
+            version.title = entry.fields.value(QStringLiteral("title"));
+            const QDateTime kept = parseRecordTime(entry.fields.value(QStringLiteral("kept")));
+            if (kept.isValid())
+                version.kept = kept;
+        }
+        versions.append(version);
+    }
+    return versions;
+}
+
+QString ReadVersion(const NoteVersion& version) {
+    QByteArray bytes = readWholeFile(version.path, QStringLiteral("read the earlier version"));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QString text = decodeUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QStringList PruneVersions(const QString& group, const QString& id, const VersionBounds& bounds,
+                          const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    const QDateTime oldest = now.addDays(-bounds.maxAgeDays);
+    QStringList reasons;
+    int kept = 0;
+    for (const KeptEntry& entry : listingOf(folder).entries) {
+        if (!isExpirable(entry))
+            continue;
+        const bool counted = entry.hasFile;
+        if (counted && kept < bounds.maxCount && entry.kept >= oldest) {
+            ++kept;
+            continue;
+        }
+        if (!counted && entry.kept >= oldest)
+            continue;
+        if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
+            reasons.append(reason);
+    }
+    return reasons;
+}
