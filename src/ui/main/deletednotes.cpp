@@ -134,7 +134,9 @@ void DeletedNotes::reload(int currentRow) {
 QList<TrashEntry> DeletedNotes::selectedEntries() const {
     QList<TrashEntry> entries;
     QModelIndexList rows = list->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end());
+    // Oldest first: the note deleted last comes back last, at the top of its list.
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
     for (const QModelIndex& row : std::as_const(rows))
         entries.append(m_model->entry(row.row()));
     return entries;
@@ -166,7 +168,7 @@ void DeletedNotes::restoreSelected() {
     const QList<TrashEntry> entries = selectedEntries();
     if (entries.isEmpty())
         return;
-    const int first = list->selectionModel()->selectedRows().constFirst().row();
+    const int first = list->currentIndex().row();
     guarded(this, [&] {
         const RestoreOutcome outcome = restoreNotes(entries, ActiveGroupName());
         reload(first);
