@@ -79,7 +79,7 @@ void withWindowOpen(TQuilloryMF& main, const std::function<void(DeletedNotes&)>&
     bool ran = false;
     QTimer::singleShot(0, &main, [&] {
         auto* window = qobject_cast<DeletedNotes*>(QApplication::activeModalWidget());
-        if (window && QTest::qWaitForWindowActive(window)) {
+        if (window && QTest::qWaitFor([&] { return QApplication::activeWindow() == window; })) {
             ran = true;
             steps(*window);
             if (window->isVisible())
@@ -132,7 +132,7 @@ void TestDeletedNotes::opensFromTheMenuNewestFirst() {
     QString deleted;
     withWindowOpen(main, [&](DeletedNotes& window) {
         rows = shownEntries(window);
-        listFocused = QTest::qWaitFor([&] { return window.list->hasFocus(); });
+        listFocused = window.list->hasFocus();
         deleted = window.list->model()->index(0, 2).data().toString();
         press(window.list, "Escape");
     });
@@ -154,6 +154,10 @@ void TestDeletedNotes::showsTheSelectedNotesText() {
     QCOMPARE(open.window.preview->toPlainText().left(6), QString("budget"));
     QVERIFY(open.window.preview->toPlainText().size() < DeletedNotes::kPreviewBytes);
     QVERIFY(open.window.preview->isReadOnly());
+    press(open.window.list, "End");
+    QCOMPARE(open.window.preview->toPlainText(), QString("plan\nfirst the roof"));
+    press(open.window.list, "Home");
+    QCOMPARE(open.window.preview->toPlainText().left(6), QString("budget"));
     press(open.window.list, "Down");
     QCOMPARE(open.window.preview->toPlainText(), QString("plan\nfirst the roof"));
 }

@@ -6,6 +6,7 @@
 #include "store/restorenotes.h"
 #include "store/state.h"
 #include "store/trashedtext.h"
+#include "ui/main/notelistview.h"
 #include "ui/main/trashlistmodel.h"
 
 #include <QHBoxLayout>
@@ -56,7 +57,8 @@ DeletedNotes::DeletedNotes(QWidget* parent, std::function<void()> restored)
     setWindowTitle(QStringLiteral("Deleted Notes"));
     resize(640, 480);
 
-    list = new QTableView;
+    // Its keys as the note list's: Home and End go to the first and last rows.
+    list = new NoteListView;
     list->setModel(m_model);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -71,7 +73,7 @@ DeletedNotes::DeletedNotes(QWidget* parent, std::function<void()> restored)
     list->horizontalHeader()->setSectionResizeMode(TrashListModel::Deleted,
                                                    QHeaderView::Interactive);
     list->setColumnWidth(TrashListModel::Group, 120);
-    list->setColumnWidth(TrashListModel::Deleted, 140);
+    list->setColumnWidth(TrashListModel::Deleted, 170);
     list->installEventFilter(this);
 
     preview = new QPlainTextEdit;
@@ -106,6 +108,12 @@ DeletedNotes::DeletedNotes(QWidget* parent, std::function<void()> restored)
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DeletedNotes::showSelected);
     showSelected();
+}
+
+void DeletedNotes::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A dialog that is shown gives the focus to its first button unless a widget of its own
+    // has it by then; the list is where the keys belong.
     list->setFocus();
 }
 

@@ -33,6 +33,7 @@ public:
     static constexpr qint64 kPreviewBytes = 64 * 1024;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
