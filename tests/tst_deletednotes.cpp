@@ -293,7 +293,8 @@ void TestDeletedNotes::damagedEntryIsShownAndRestorable() {
     OpenWindow open;
     QCOMPARE(shownEntries(open.window),
              QStringList({"Damaged entry 20270105-100000-00000000000000aa in "}));
-    QVERIFY(open.window.status->text().startsWith("Its record is damaged: "));
+    QVERIFY2(open.window.status->text().contains("20270105-100000-00000000000000aa.txt"),
+             qPrintable(open.window.status->text()));
     QCOMPARE(open.window.preview->toPlainText(), QString("  found again  \nits text"));
     // Emptying asks first, and No keeps it.
     press(open.window.list, "Delete");

@@ -160,7 +160,7 @@ void DeletedNotes::showSelected() {
     }
     const TrashEntry& entry = m_model->entry(rows.first().row());
     if (!entry.fault.isEmpty())
-        status->setText(QStringLiteral("Its record is damaged: %1").arg(entry.fault));
+        status->setText(entry.fault);
     else if (!entry.computer.isEmpty())
         status->setText(QStringLiteral("Deleted on %1").arg(entry.computer));
     else
