@@ -81,9 +81,7 @@ private:
             target.stamp = WriteNotesIndex(group, rows, &target.stamp);
             target.rows = rows;
         });
-        m_outcome.restored.append({entry.name, group, id, !ownIdFree, madeAgain});
-        if (!m_outcome.changedGroups.contains(group))
-            m_outcome.changedGroups.append(group);
+        m_outcome.restored.append({group, id, !ownIdFree, madeAgain});
     }
 
     // Lists the group at the end of the root index, with its folder, when it is not listed;
@@ -99,7 +97,6 @@ private:
                 groups.append(group);
                 m_groupsStamp = WriteGroupsIndex(groups, &m_groupsStamp);
                 m_groups = groups;
-                m_outcome.groupsChanged = true;
                 return true;
             } catch (const FileChanged&) {
                 if (attempt == kTries)

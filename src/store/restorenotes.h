@@ -8,7 +8,6 @@
 
 struct RestoreOutcome {
     struct Restored {
-        QString entry; // the trash entry's name
         QString group;
         QString id;
         bool newId = false;          // the note's own id was taken, or its record gave none
@@ -17,9 +16,6 @@ struct RestoreOutcome {
     QList<Restored> restored;
     // One text for each entry that stayed in the trash, naming the file and the reason.
     QStringList stayed;
-    // The groups whose indexes changed, and whether the root index did.
-    QStringList changedGroups;
-    bool groupsChanged = false;
 };
 
 // Brings the entries back as notes, each into the group its record names, under its own id
