@@ -30,7 +30,7 @@ public:
     QPushButton* closeButton = nullptr;
 
     // The look at a note reads no more than this of its file.
-    static constexpr qint64 kPreviewBytes = 64 * 1024;
+    static constexpr qint64 kPreviewBytes = 65536;
 
 protected:
     void showEvent(QShowEvent* event) override;
