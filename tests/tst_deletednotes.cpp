@@ -116,6 +116,7 @@ private slots:
     void restoreShowsInTheMainList();
     void removesForGoodAfterTheQuestion_data();
     void removesForGoodAfterTheQuestion();
+    void recordNamesTheGroupInOtherLettersAndAnIdOfZeros();
     void damagedEntryIsShownAndRestorable();
     void failedRestoreNamesTheFileAndKeepsTheEntry();
 };
@@ -280,6 +281,25 @@ void TestDeletedNotes::removesForGoodAfterTheQuestion() {
     QCOMPARE(open.restoredCalls, 0);
     // Nothing came back into the group.
     QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray());
+}
+
+void TestDeletedNotes::recordNamesTheGroupInOtherLettersAndAnIdOfZeros() {
+    TestFolder folder;
+    writeStore(folder);
+    // As another computer's hand might write it: a file system that ignores letter case holds
+    // "work" in the folder of Work, and "02" is no id the program gives.
+    folder.write("Notes/ trash/20270105-100000-00000000000000aa.txt",
+                 "Quillory trash 1\r\ndeleted=2027-01-05T10:00:00.000Z\r\ngroup=work\r\nid=02\r\n"
+                 "title=agenda\r\n");
+    folder.write("Notes/ trash/20270105-100000-00000000000000aa", kMark + "agenda");
+    ScriptedPrompts prompts;
+    OpenWindow open;
+    press(open.window.list, "Enter");
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\n"));
+    QCOMPARE(folder.read("Notes/Work/Index.txt"),
+             QByteArray("1:plan\r\n2:budget\r\n3:minutes\r\n4:agenda\r\n"));
+    QCOMPARE(folder.read("Notes/Work/4"), kMark + "agenda");
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 void TestDeletedNotes::damagedEntryIsShownAndRestorable() {

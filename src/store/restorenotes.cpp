@@ -44,7 +44,7 @@ public:
 
     void entry(const TrashEntry& entry) {
         try {
-            const QString group = namesItsPlace(entry) ? entry.group : m_fallbackGroup;
+            const QString group = namesItsPlace(entry) ? listedAs(entry.group) : m_fallbackGroup;
             const QString title = entry.fault.isEmpty() ? entry.title : lostTitle(entry);
             for (int attempt = 1;; ++attempt) {
                 try {
@@ -72,7 +72,9 @@ private:
     void restoreInto(const TrashEntry& entry, const QString& group, const QString& title) {
         const bool madeAgain = listGroup(group);
         GroupRows& target = rowsOf(group);
-        const bool ownIdFree = isNoteId(entry.id) && !lists(target.rows, entry.id) &&
+        // Ids are positive numbers written without leading zeros, as NextNoteId gives them.
+        const bool ownIdFree = isNoteId(entry.id) && !entry.id.startsWith(QLatin1Char('0')) &&
+                               !lists(target.rows, entry.id) &&
                                !QFileInfo::exists(nativePath(noteBodyPath(group, entry.id)));
         const QString id = ownIdFree ? entry.id : NextNoteId(target.rows, group);
         RestoreFromTrash(entry, group, id, [&] {
@@ -82,6 +84,20 @@ private:
             target.rows = rows;
         });
         m_outcome.restored.append({group, id, !ownIdFree, madeAgain});
+    }
+
+    // The listed group whose folder the name is, spelt as listed: on a file system that ignores
+    // letter case "work" is the folder of "Work", and a second group of that folder would show
+    // the same notes twice.
+    QString listedAs(const QString& group) const {
+        if (m_groups.contains(group))
+            return group;
+        const QString key = folderKey(group);
+        for (const QString& listed : m_groups) {
+            if (folderKey(listed) == key)
+                return listed;
+        }
+        return group;
     }
 
     // Lists the group at the end of the root index, with its folder, when it is not listed;
@@ -125,9 +141,13 @@ private:
 };
 } // namespace
 
-RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup) {
+RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup,
+                            CommandProgress& progress) {
     Restore restore(fallbackGroup);
-    for (const TrashEntry& entry : entries)
+    progress.stage(QStringLiteral("Restoring notes"), entries.size());
+    for (const TrashEntry& entry : entries) {
         restore.entry(entry);
+        progress.tick();
+    }
     return restore.outcome();
 }

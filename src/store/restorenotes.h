@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/commandprogress.h"
 #include "store/trash.h"
 
 #include <QList>
@@ -24,6 +25,7 @@ struct RestoreOutcome {
 // is damaged, or names a group that cannot be a folder or an id that is none, goes into
 // fallbackGroup, titled by its text's first line. The indexes are read from the disk as they
 // are now and written with their stamps, so that another program's change is read again, never
-// overwritten; the window reloads its lists afterwards. Never throws for one entry: what stays
-// is told in the outcome.
-RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup);
+// overwritten; the window reloads its lists afterwards. One tick an entry. Never throws for one
+// entry: what stays is told in the outcome.
+RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup,
+                            CommandProgress& progress);

@@ -3,9 +3,11 @@
 #include "platform/failure.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
+#include "store/emptytrash.h"
 #include "store/restorenotes.h"
 #include "store/state.h"
 #include "store/trashedtext.h"
+#include "ui/main/longwork.h"
 #include "ui/main/notelistview.h"
 #include "ui/main/trashlistmodel.h"
 
@@ -178,7 +180,9 @@ void DeletedNotes::restoreSelected() {
         return;
     const int first = list->currentIndex().row();
     guarded(this, [&] {
-        const RestoreOutcome outcome = restoreNotes(entries, ActiveGroupName());
+        LongWork work(this, QStringLiteral("Restoring notes"));
+        const RestoreOutcome outcome = restoreNotes(entries, ActiveGroupName(), work);
+        work.finish();
         reload(first);
         if (!outcome.restored.isEmpty()) {
             m_restored();
@@ -193,7 +197,9 @@ void DeletedNotes::remove(const QList<TrashEntry>& entries, const QString& quest
     if (entries.isEmpty() || !prompts().confirm(this, question))
         return;
     const int first = list->currentIndex().row();
-    const QStringList stayed = EmptyTrash(entries);
+    LongWork work(this, QStringLiteral("Removing deleted notes"));
+    const QStringList stayed = removeFromTrash(entries, work);
+    work.finish();
     reload(first);
     if (!stayed.isEmpty())
         prompts().showError(this, stayed.join(QLatin1Char('\n')));
