@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 const QString kKind = QStringLiteral("Quillory version 1");
 const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
@@ -166,6 +168,9 @@ QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
         }
         versions.append(version);
     }
+    // Names tell the second alone; the records tell the millisecond of saves within one.
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const NoteVersion& a, const NoteVersion& b) { return a.kept > b.kept; });
     return versions;
 }
 
