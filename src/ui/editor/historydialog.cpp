@@ -21,6 +21,10 @@ QString rowText(const NoteVersion& version) {
 HistoryDialog::HistoryDialog(QWidget* editor, QList<NoteVersion> versions)
     : QDialog(editor), m_versions(std::move(versions)) {
     setWindowTitle(QStringLiteral("History - Quillory"));
+    // No minimize button: a modal dialog kept off the taskbar would have no way back.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     keepOffTaskbar(this);
     resize(720, 460);
 
