@@ -2,6 +2,7 @@
 
 #include "platform/contentdigest.h"
 #include "platform/failure.h"
+#include "platform/filestamp.h"
 #include "platform/movefile.h"
 #include "platform/plainfile.h"
 #include "platform/programfolder.h"
@@ -12,7 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
+
+#include <algorithm>
 
 namespace {
 const QString kKind = QStringLiteral("Quillory version 1");
@@ -43,9 +47,21 @@ bool isKept(const KeptListing& listing, const QString& digest) {
     return false;
 }
 
+// A second name given to the body or taken from it, and a rename of it, change its status time
+// and nothing else: the stamp follows where the body is still the file the stamp was taken of.
+void followOwnChange(const QString& body, const FileStamp& before, FileStamp& stamp) {
+    const FileStamp now = fileStamp(body);
+    if (now.exists && now.device == before.device && now.fileNumber == before.fileNumber &&
+        now.size == before.size && now.modified == before.modified) {
+        stamp = before;
+        stamp.changed = now.changed;
+    }
+}
+
 // Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
 KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
-                        const QString& title, const QString& digest, const QDateTime& now) {
+                        const QString& title, const QString& digest, const QDateTime& now,
+                        FileStamp* stamp) {
     const QString record = QDir(folder).filePath(recordName(entry));
     const QString kept = QDir(folder).filePath(entry);
     writeFileSafely(
@@ -54,15 +70,21 @@ KeptVersion keepVersion(const QString& folder, const QString& body, const QStrin
                                     {QStringLiteral("digest"), digest},
                                     {QStringLiteral("computer"), QSysInfo::machineHostName()}}));
     KeptVersion how = KeptVersion::Linked;
-    if (!linkFileWithoutReplacing(body, kept)) {
-        try {
+    try {
+        if (stamp && !isUnchanged(body, *stamp))
+            throw FileChanged(body);
+        if (!linkFileWithoutReplacing(body, kept)) {
             moveFileWithoutReplacing(body, kept);
-        } catch (const Failure&) {
-            QFile::remove(record);
-            throw;
+            how = KeptVersion::MovedAway;
         }
-        how = KeptVersion::MovedAway;
+    } catch (const Failure&) {
+        QFile::remove(record);
+        throw;
     }
+    if (stamp && how == KeptVersion::MovedAway)
+        *stamp = FileStamp{};
+    else if (stamp)
+        followOwnChange(body, *stamp, *stamp);
     try {
         syncFolder(folder);
     } catch (const Failure&) {
@@ -73,8 +95,8 @@ KeptVersion keepVersion(const QString& folder, const QString& body, const QStrin
 }
 
 // Takes back a version whose save failed: the body that moved comes back, a second name goes.
-void undoVersion(const QString& folder, const QString& body, const QString& entry,
-                 KeptVersion how) {
+void undoVersion(const QString& folder, const QString& body, const QString& entry, KeptVersion how,
+                 const FileStamp& before, FileStamp* stamp) {
     const QString kept = QDir(folder).filePath(entry);
     try {
         if (how == KeptVersion::MovedAway)
@@ -84,6 +106,8 @@ void undoVersion(const QString& folder, const QString& body, const QString& entr
     } catch (const Failure&) {
         return; // the text stays among the versions, with its record
     }
+    if (stamp)
+        followOwnChange(body, before, *stamp);
     QFile::remove(QDir(folder).filePath(recordName(entry)));
 }
 } // namespace
@@ -93,27 +117,39 @@ QString versionsFolder() {
 }
 
 KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
-                               const std::function<void()>& save, const QDateTime& now) {
+                               const std::function<void()>& save, const QDateTime& now,
+                               std::optional<quint64> written, FileStamp* stamp) {
     const QString folder = noteFolder(group, id);
     const QString body = nativePath(noteBodyPath(group, id));
     KeptVersion how = KeptVersion::None;
     QString entry;
+    const FileStamp before = stamp ? *stamp : FileStamp{};
     if (isPlainFile(QStringLiteral("Cannot keep the text of"), body)) {
-        const QString digest = digestText(digestOfFile(body));
-        if (!isKept(listingOf(folder), digest)) {
+        const quint64 replaced = digestOfFile(body);
+        const QString digest = digestText(replaced);
+        if (written != replaced && !isKept(listingOf(folder), digest)) {
             noteFolder(group, id, true);
             entry = newEntryName(now);
-            how = keepVersion(folder, body, entry, title, digest, now);
+            how = keepVersion(folder, body, entry, title, digest, now, stamp);
         }
     }
     try {
         save();
     } catch (...) {
         if (how != KeptVersion::None)
-            undoVersion(folder, body, entry, how);
+            undoVersion(folder, body, entry, how, before, stamp);
         throw;
     }
     return how;
+}
+
+void SetAsideEarlierVersions(const QString& group, const QString& id, const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    if (!QFileInfo::exists(folder))
+        return;
+    const QString groupFolder = keptFolder({QStringLiteral(" versions"), group}, false);
+    moveFileWithoutReplacing(folder,
+                             QDir(groupFolder).filePath(id + QLatin1Char(' ') + newEntryName(now)));
 }
 
 QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
@@ -132,6 +168,9 @@ QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
         }
         versions.append(version);
     }
+    // Names tell the second alone; the records tell the millisecond of saves within one.
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const NoteVersion& a, const NoteVersion& b) { return a.kept > b.kept; });
     return versions;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The texts that saves replaced are kept for a while as the note's earlier versions, in the
 // folder " versions" of the notes folder (no group can have a name that starts with a space),
@@ -32,10 +35,28 @@ enum class KeptVersion {
 // kill before save writes the new body leaves the note's text among its versions beside a record
 // that names the note. Should save throw, the version is undone (a body that moved comes back)
 // and the exception goes on. Throws a Failure naming the file when the text cannot be kept;
-// then save has not run and the body is where it was.
+// then save has not run and the body is where it was. Given the digest of what save writes
+// (ContentDigest), a save that writes the very text it replaces keeps nothing.
+//
+// Given the body's stamp as the save expects it (a save that refuses a body another program
+// changed), the body is checked against it right before it gets its second name, which throws
+// FileChanged and keeps nothing when another program changed it; the stamp then follows what
+// keeping the version does to the body, so that save's own check passes: a second name changes
+// the body's status time, and a body that moved away leaves nothing at its name.
 KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
                                const std::function<void()>& save,
-                               const QDateTime& now = QDateTime::currentDateTimeUtc());
+                               const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                               std::optional<quint64> written = std::nullopt,
+                               FileStamp* stamp = nullptr);
+
+// Versions are kept by group and id, and an id comes back once its note is deleted: versions
+// kept under an id that a new note takes are an earlier note's, left there by a delete that did
+// not take them along (another program's, another computer's). They move aside, the id's whole
+// folder by one rename, to "<id> <entry name>" beside it, which is no id's folder: the new note
+// starts with no history, and nothing kept is lost. Throws a Failure naming the folder when it
+// cannot move; nothing is set aside then.
+void SetAsideEarlierVersions(const QString& group, const QString& id,
+                             const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 struct NoteVersion {
     QString name;   // the entry's name in the note's versions folder
