@@ -6,12 +6,18 @@
 #include "platform/plainfile.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/indexfiles.h"
 #include "store/keptfiles.h"
 #include "store/paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSysInfo>
+
+#include <optional>
 
 namespace {
 const QString kKind = QStringLiteral("Quillory trash 1");
@@ -90,19 +96,21 @@ KeptEntry keptEntryOf(const TrashEntry& entry) {
     return kept;
 }
 
-QStringList removeEntries(const QList<KeptEntry>& entries) {
+QStringList removeEntriesIn(const QString& folder, const QList<KeptEntry>& entries) {
     QStringList reasons;
-    QString folder;
-    try {
-        folder = nativeTrashFolder();
-    } catch (const Failure& failure) {
-        return {failure.text()};
-    }
     for (const KeptEntry& entry : entries) {
         if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
             reasons.append(reason);
     }
     return reasons;
+}
+
+QStringList removeEntries(const QList<KeptEntry>& entries) {
+    try {
+        return removeEntriesIn(nativeTrashFolder(), entries);
+    } catch (const Failure& failure) {
+        return {failure.text()};
+    }
 }
 } // namespace
 
@@ -111,7 +119,7 @@ QString trashFolder() {
 }
 
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
-                              const QDateTime& now) {
+                              const QDateTime& now, const LetGo& letGo) {
     const QString folder = nativeTrashFolder(true);
     QList<TrashedBody> outcomes;
     QList<Pending> pending;
@@ -135,15 +143,25 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
             outcomes[i].reason = failure.text();
         }
     }
-    if (pending.isEmpty())
-        return outcomes;
-    try {
-        syncFileSystem(folder);
-    } catch (const Failure&) {
+    const auto forgetRecords = [&] {
         for (const Pending& note : std::as_const(pending))
             QFile::remove(fileIn(folder, recordName(note.entry)));
+    };
+    try {
+        if (!pending.isEmpty())
+            syncFileSystem(folder);
+        if (letGo) {
+            QList<TrashedBody> mayGo = outcomes;
+            for (const Pending& note : std::as_const(pending))
+                mayGo[note.note].outcome = TrashedBody::Outcome::Trashed;
+            letGo(mayGo);
+        }
+    } catch (...) {
+        forgetRecords();
         throw;
     }
+    if (pending.isEmpty())
+        return outcomes;
     for (const Pending& note : std::as_const(pending)) {
         try {
             moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
@@ -160,6 +178,52 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         // are the file system's to keep now, beside records that are durable already.
     }
     return outcomes;
+}
+
+QStringList SettleCutShortDeletes() {
+    QString folder;
+    try {
+        folder = nativeTrashFolder();
+    } catch (const Failure& failure) {
+        return {failure.text()};
+    }
+    QStringList reasons;
+    KeptRecordReader records(folder, kKind, kRequired);
+    // The ids each group lists, read once a group; none for a group whose index does not read,
+    // whose bodies then stay where they are.
+    QHash<QString, std::optional<QSet<QString>>> listedIds;
+    const auto listedIn = [&](const QString& group) -> const std::optional<QSet<QString>>& {
+        auto found = listedIds.find(group);
+        if (found != listedIds.end())
+            return *found;
+        QSet<QString> ids;
+        try {
+            ForEachNoteRow(group, [&](const QString& id, const QString&) { ids.insert(id); });
+        } catch (const Failure&) {
+            return *listedIds.insert(group, std::nullopt);
+        }
+        return *listedIds.insert(group, ids);
+    };
+    for (KeptEntry& entry : listKeptNames(folder).entries) {
+        if (entry.hasFile || !entry.hasRecord)
+            continue;
+        records.read(entry);
+        if (!entry.fault.isEmpty())
+            continue;
+        const QString group = entry.fields.value(QStringLiteral("group"));
+        const QString id = entry.fields.value(QStringLiteral("id"));
+        try {
+            const QString body = nativePath(noteBodyPath(group, id));
+            if (!isPlainFile(QStringLiteral("Cannot delete file"), body))
+                continue;
+            const std::optional<QSet<QString>>& listed = listedIn(group);
+            if (listed && !listed->contains(id))
+                moveFileWithoutReplacing(body, fileIn(folder, entry.name));
+        } catch (const Failure& failure) {
+            reasons.append(failure.text());
+        }
+    }
+    return reasons;
 }
 
 TrashListing ListTrash() {
@@ -221,11 +285,22 @@ QStringList EmptyTrash() {
 }
 
 QStringList ExpireTrash(const QDateTime& now, int maxAgeDays) {
+    try {
+        return ExpireTrashIn(nativeTrashFolder(), now, maxAgeDays);
+    } catch (const Failure& failure) {
+        return {failure.text()};
+    }
+}
+
+QStringList ExpireTrashIn(const QString& folder, const QDateTime& now, int maxAgeDays) {
+    const QFileInfo info(folder);
+    if (info.isSymLink() || info.isJunction())
+        return {};
     const QDateTime oldest = now.addDays(-maxAgeDays);
     QList<KeptEntry> expired;
-    for (const KeptEntry& entry : listTrash(listWithRecords).entries) {
+    for (const KeptEntry& entry : listWithRecords(folder).entries) {
         if (isExpirable(entry) && entry.kept < oldest)
             expired.append(entry);
     }
-    return removeEntries(expired);
+    return removeEntriesIn(folder, expired);
 }

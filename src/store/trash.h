@@ -34,7 +34,12 @@ struct TrashedBody {
 };
 
 // Moves the bodies of notes of group into the trash, one rename each, and tells for each note,
-// in order, what became of it; the caller then lets the group's index go of those trashed.
+// in order, what became of it. Once the records are durable and before any body moves, letGo
+// (when given) is told which notes may leave the group's index (Trashed or Missing; a body
+// whose rename then fails comes back Stayed, and its note must be listed again): the caller
+// writes the index there, so that a kill leaves each body listed or named by a durable record
+// (SettleCutShortDeletes finishes those). Should letGo throw, the records go again, no body
+// has moved, and the exception goes on.
 // The records are written first, then made durable with one sync, and only then do the bodies
 // move: a kill or a power cut at any point leaves each body in its group, listed, or in the
 // trash beside a record that tells where it belongs. (Renamed first, a body could be left in
@@ -43,8 +48,16 @@ struct TrashedBody {
 // next start can tell apart from a note deleted long ago: its id is listed under its title and
 // its group holds no body of that id.) Throws a Failure naming the file when the trash folder
 // cannot be made or the records cannot be made durable; then no body has moved.
+using LetGo = std::function<void(const QList<TrashedBody>& mayGo)>;
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
-                              const QDateTime& now = QDateTime::currentDateTimeUtc());
+                              const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                              const LetGo& letGo = {});
+
+// Finishes the deletes that a kill cut short between the index write and the renames: a record
+// whose body is still in its group, under its id, which that group's index no longer lists,
+// gets its body. Gives one reason for each body that could not move; reads the names of the
+// trash and the records of the entries without a body only.
+QStringList SettleCutShortDeletes();
 
 struct TrashEntry {
     QString name;  // the entry's name in the trash folder
@@ -101,3 +114,10 @@ QStringList EmptyTrash();
 // program's. Gives one reason for each that could not go.
 QStringList ExpireTrash(const QDateTime& now = QDateTime::currentDateTimeUtc(),
                         int maxAgeDays = 30);
+
+// ExpireTrash on the trash folder at its native path, found beforehand (see trashFolder): for a
+// worker thread, which must not read the notes folder's setting while the window may change it.
+// A folder that is a link is left alone.
+QStringList ExpireTrashIn(const QString& folder,
+                          const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                          int maxAgeDays = 30);
