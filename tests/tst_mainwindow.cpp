@@ -390,8 +390,11 @@ void TestMainWindow::groupThatCannotGoStays() {
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\n"));
     QCOMPARE(folder.read("Notes/Work/1"), QByteArray("\xEF\xBB\xBF"
                                                      "body"));
+    // The trash, made for the note's record, keeps nothing of a group that stayed.
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList({"Default", "Work"}));
+             QStringList({" trash", "Default", "Work"}));
+    QCOMPARE(QDir(folder.path("Notes/ trash")).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestMainWindow::removeGroupOfTwoNamesRefused() {

@@ -62,7 +62,7 @@ RemovalOutcome deleteNotes(const QString& group, const QList<int>& numbers,
     const QList<int> unlisted =
         unlistedIn(notesWithout(processed.notePositions), processed.notePositions);
     const Bodies bodies(unlisted);
-    progress.stage(QStringLiteral("Deleting notes"), unlisted.size());
+    progress.stage(QStringLiteral("Deleting notes"), bodies.notes.size());
     FileStamp written;
     QList<Unfinished> kept;
     const auto letGo = [&](const QList<TrashedBody>& mayGo) {
@@ -71,9 +71,8 @@ RemovalOutcome deleteNotes(const QString& group, const QList<int>& numbers,
         written = WriteNotesIndex(group, notesWithout(processed.notePositions), &NotesStamp);
     };
     const QList<TrashedBody> trashed =
-        TrashNotes(group, bodies.notes, QDateTime::currentDateTimeUtc(), letGo);
-    for (qsizetype i = 0; i < unlisted.size(); ++i)
-        progress.tick();
+        TrashNotes(group, bodies.notes, QDateTime::currentDateTimeUtc(),
+                   {letGo, {}, [&] { progress.tick(); }});
     // A note whose body could not move stays listed, and stays selected.
     const QList<Unfinished> stayed = bodies.stayed(unlisted, trashed);
     if (stayed.size() > kept.size()) {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 
@@ -53,6 +54,15 @@ struct Pending {
     QString entry;
 };
 
+// Whether a record's "from" names a file directly in a folder of the program's own in the
+// notes folder (its name starts with a space, which no group's can), and nothing elsewhere.
+bool isAsideFile(const QString& from) {
+    static const QRegularExpression aside(QStringLiteral("^ [^\\\\/]+\\\\[^\\\\/]+$"));
+    const QString name = from.section(QLatin1Char('\\'), 1);
+    return aside.match(from).hasMatch() && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
 // folder is the trash folder's native path, found once for all the entries of a listing.
 TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
     TrashEntry entry;
@@ -63,11 +73,11 @@ TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
     return entry;
 }
 
-// What the record of an entry read tells of it.
+// What the record of an entry read tells of it: all of it when whole, and what it holds of a
+// record that lacks a field (a body of a group whose removal was cut short has a title, no
+// group), so that the user can tell what it is.
 void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
     entry.fault = kept.fault;
-    if (!kept.fault.isEmpty())
-        return;
     entry.group = kept.fields.value(QStringLiteral("group"));
     entry.id = kept.fields.value(QStringLiteral("id"));
     entry.title = kept.fields.value(QStringLiteral("title"));
@@ -119,26 +129,39 @@ QString trashFolder() {
 }
 
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
-                              const QDateTime& now, const LetGo& letGo) {
+                              const QDateTime& now, const TrashSteps& steps) {
     const QString folder = nativeTrashFolder(true);
     QList<TrashedBody> outcomes;
     QList<Pending> pending;
     for (qsizetype i = 0; i < notes.size(); ++i) {
         outcomes.append({notes[i].id, TrashedBody::Outcome::Stayed, {}});
         try {
-            const QString body = nativePath(noteBodyPath(group, notes[i].id));
+            const QString name = notes[i].file.isEmpty() ? notes[i].id : notes[i].file;
+            QString body;
+            RecordFields fields{{QStringLiteral("id"), notes[i].id},
+                                {QStringLiteral("title"), notes[i].title},
+                                {QStringLiteral("deleted"), recordTime(now)},
+                                {QStringLiteral("computer"), QSysInfo::machineHostName()}};
+            if (!group.isEmpty()) {
+                fields.insert(QStringLiteral("group"), group);
+                body = nativePath(notes[i].file.isEmpty() ? noteBodyPath(group, notes[i].id)
+                                                          : groupFolderPath(group) + name);
+            }
+            QString movesFrom = body;
+            if (!steps.setAside.isEmpty()) {
+                const QString from = steps.setAside + QLatin1Char('\\') + name;
+                fields.insert(QStringLiteral("from"), from);
+                movesFrom = nativePath(notesFolder() + from);
+                if (!steps.letGo)
+                    body = movesFrom; // the folder is aside already
+            }
             if (!isPlainFile(QStringLiteral("Cannot delete file"), body)) {
                 outcomes[i].outcome = TrashedBody::Outcome::Missing;
                 continue;
             }
             const QString entry = newEntryName(now);
-            const RecordFields fields{{QStringLiteral("group"), group},
-                                      {QStringLiteral("id"), notes[i].id},
-                                      {QStringLiteral("title"), notes[i].title},
-                                      {QStringLiteral("deleted"), recordTime(now)},
-                                      {QStringLiteral("computer"), QSysInfo::machineHostName()}};
             writeNewFile(fileIn(folder, recordName(entry)), recordBytes(kKind, fields));
-            pending.append({i, body, entry});
+            pending.append({i, movesFrom, entry});
         } catch (const Failure& failure) {
             outcomes[i].reason = failure.text();
         }
@@ -150,11 +173,11 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
     try {
         if (!pending.isEmpty())
             syncFileSystem(folder);
-        if (letGo) {
+        if (steps.letGo) {
             QList<TrashedBody> mayGo = outcomes;
             for (const Pending& note : std::as_const(pending))
                 mayGo[note.note].outcome = TrashedBody::Outcome::Trashed;
-            letGo(mayGo);
+            steps.letGo(mayGo);
         }
     } catch (...) {
         forgetRecords();
@@ -167,9 +190,14 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
             moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
             outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
         } catch (const Failure& failure) {
-            QFile::remove(fileIn(folder, recordName(note.entry)));
+            // A file of a folder set aside keeps its record, which the next start tries again:
+            // its group no longer lists it.
+            if (steps.setAside.isEmpty())
+                QFile::remove(fileIn(folder, recordName(note.entry)));
             outcomes[note.note].reason = failure.text();
         }
+        if (steps.moved)
+            steps.moved();
     }
     try {
         syncFolder(folder);
@@ -212,7 +240,15 @@ QStringList SettleCutShortDeletes() {
             continue;
         const QString group = entry.fields.value(QStringLiteral("group"));
         const QString id = entry.fields.value(QStringLiteral("id"));
+        const QString from = entry.fields.value(QStringLiteral("from"));
         try {
+            if (!from.isEmpty()) {
+                // The group's folder was set aside and unlisted: whatever of it is there goes.
+                const QString body = nativePath(notesFolder() + from);
+                if (isAsideFile(from) && isPlainFile(QStringLiteral("Cannot delete file"), body))
+                    moveFileWithoutReplacing(body, fileIn(folder, entry.name));
+                continue;
+            }
             const QString body = nativePath(noteBodyPath(group, id));
             if (!isPlainFile(QStringLiteral("Cannot delete file"), body))
                 continue;
