@@ -3,6 +3,7 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "store/notedraft.h"
+#include "store/trash.h"
 #include "testfolder.h"
 #include "ui/main/main.h"
 
@@ -96,6 +97,41 @@ void expectEveryNoteWhole(const QString& programFolder) {
                      qPrintable(group + '/' + row[0] + " is cut: " + body.right(20)));
         }
     }
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bodies of every note a store's indexes list, by their bytes.
+QSet<QByteArray> listedBodies(const QString& programFolder) {
+    setProgramFolder(programFolder);
+    setNotesPrefix("Notes\\");
+    QSet<QByteArray> bodies;
+    for (const QString& group : ReadGroupsIndex()) {
+        for (const QStringList& row : ReadNotesIndex(group))
+            bodies.insert(bytesOf(programFolder + "/Notes/" + group + "/" + row[0]));
+    }
+    return bodies;
+}
+
+// The bodies a store keeps: those its indexes list and those in its trash.
+QSet<QByteArray> keptBodies(const QString& programFolder) {
+    QSet<QByteArray> bodies = listedBodies(programFolder);
+    for (const TrashEntry& entry : ListTrash().entries)
+        bodies.insert(bytesOf(entry.bodyPath));
+    return bodies;
+}
+
+// Every body the store listed before the step that was cut is listed after the next start, or
+// in the trash, unless the whole step keeps it nowhere either: a save that replaced it.
+void expectEveryBodyKept(const QString& killed, const QString& before, const QString& after) {
+    const QSet<QByteArray> kept = keptBodies(killed);
+    const QSet<QByteArray> keptByTheStep = keptBodies(after);
+    for (const QByteArray& body : listedBodies(before))
+        QVERIFY2(kept.contains(body) || !keptByTheStep.contains(body),
+                 qPrintable("a body is neither listed nor in the trash: " + body.left(20)));
 }
 
 // The next start of the program shows no error.
@@ -252,6 +288,7 @@ void TestCrash::killedAtAnyPoint() {
                 QString("seed %1, step %2: %3").arg(seed).arg(run.lastStarted).arg(draft.problem)));
         drafts += draft.kind == FoundDraft::Kind::Whole ? 1 : 0;
         expectCleanStart(killed.path());
+        expectEveryBodyKept(killed.path(), before.path(), after.path());
     }
     qInfo("%d kills, %d of them inside a step, %d left a draft", kills, midStep, drafts);
     QVERIFY(kills >= 20);
