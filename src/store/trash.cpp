@@ -286,7 +286,7 @@ QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QS
                          const std::function<void()>& list) {
     const QString folder = nativeTrashFolder();
     const QString body = fileIn(folder, entry.name);
-    const QString target = nativePath(noteBodyPath(group, id));
+    QString target = nativePath(noteBodyPath(group, id));
     if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
         fail(QStringLiteral("Cannot restore file"), body,
              QStringLiteral("It is no longer in the trash"));
