@@ -22,6 +22,8 @@
 
 namespace {
 const QString kKind = QStringLiteral("Quillory trash 1");
+// The most records of one delete that are synced one by one.
+constexpr qsizetype kSyncedEach = 4;
 const QStringList kRequired{QStringLiteral("group"), QStringLiteral("id"), QStringLiteral("title"),
                             QStringLiteral("deleted")};
 
@@ -133,6 +135,9 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
     const QString folder = nativeTrashFolder(true);
     QList<TrashedBody> outcomes;
     QList<Pending> pending;
+    // A few records are synced each and their folder once: a sync of the whole file system
+    // costs a delete of one note 20 ms while other programs write.
+    const bool syncEach = notes.size() <= kSyncedEach;
     for (qsizetype i = 0; i < notes.size(); ++i) {
         outcomes.append({notes[i].id, TrashedBody::Outcome::Stayed, {}});
         try {
@@ -160,7 +165,8 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                 continue;
             }
             const QString entry = newEntryName(now);
-            writeNewFile(fileIn(folder, recordName(entry)), recordBytes(kKind, fields));
+            writeNewFile(fileIn(folder, recordName(entry)), recordBytes(kKind, fields),
+                         syncEach ? NewFileSync::Now : NewFileSync::Later);
             pending.append({i, movesFrom, entry});
         } catch (const Failure& failure) {
             outcomes[i].reason = failure.text();
@@ -171,7 +177,9 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
             QFile::remove(fileIn(folder, recordName(note.entry)));
     };
     try {
-        if (!pending.isEmpty())
+        if (!pending.isEmpty() && syncEach)
+            syncFolder(folder);
+        else if (!pending.isEmpty())
             syncFileSystem(folder);
         if (steps.letGo) {
             QList<TrashedBody> mayGo = outcomes;
