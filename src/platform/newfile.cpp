@@ -23,6 +23,7 @@ void writeNewFile(const QString& path, const QByteArray& bytes, NewFileSync sync
         fail(QStringLiteral("Cannot write file"), path, file.errorString());
     const bool written = file.write(bytes) == bytes.size() && file.flush();
 #ifdef Q_OS_WIN
+    Q_UNUSED(sync); // every file is synced here
     const bool synced = written && ::_commit(file.handle()) == 0;
 #else
     const bool synced = written && (sync == NewFileSync::Later || ::fsync(file.handle()) == 0);
