@@ -111,9 +111,10 @@ def remove_group(computer, name):
 
 def listed_texts(files):
     """Every title listed in a group index of the store. Every listed note has its body, and
-    every body is listed."""
+    every body is listed or in the trash."""
     titles = set()
-    bodies = {name for name in files if name != "Index.txt" and not name.endswith("/Index.txt")}
+    bodies = {name for name in files if name != "Index.txt" and not name.endswith("/Index.txt")
+              and not name.startswith(" trash/")}
     groups = (files.get("Index.txt") or b"").decode().split("\r\n")
     for group in filter(None, groups):
         for line in (files.get(f"{group}/Index.txt") or b"").decode().split("\r\n"):
