@@ -207,7 +207,7 @@ void TestTrash::fullDiskLeavesEveryBodyInItsGroup() {
     if (geteuid() != 0 ||
         QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}) != 0)
         QSKIP("a small tmpfs cannot be mounted here");
-    DefaultDir = disk + "/Notes/";
+    setNotesPrefix(disk + "/Notes/");
     folder.write("disk/Notes/Index.txt", "Default\r\n");
     folder.write("disk/Notes/Default/1", kMark + "a");
     QDir().mkpath(disk + "/Notes/ trash");

@@ -33,7 +33,7 @@ std::function<void()> save(const QString& text, const QString& id = "1") {
 #ifndef Q_OS_WIN
 // Puts the notes folder on the stick, with the note 1 of Default.
 void useStick(const ExfatImage& stick) {
-    DefaultDir = stick.folder() + "/Notes/";
+    setNotesPrefix(stick.folder() + "/Notes/");
     QDir().mkpath(stick.folder() + "/Notes/Default");
     QFile body(stick.folder() + "/Notes/Default/1");
     if (!body.open(QIODevice::WriteOnly) || body.write(kMark + "on the stick") < 0)

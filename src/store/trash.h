@@ -20,6 +20,10 @@ QString trashFolder();
 struct NoteToTrash {
     QString id;
     QString title;
+    // The body's name in the group's folder where it is not the id: a file of a group being
+    // removed that no note's id names. Its record then has an empty id, and a restore gives it
+    // one.
+    QString file = {};
 };
 
 struct TrashedBody {
@@ -33,22 +37,44 @@ struct TrashedBody {
     QString reason;
 };
 
+// What TrashNotes does between its steps, each optional.
+struct TrashSteps {
+    // Told, once the records are durable and before any body moves, which notes may leave the
+    // group's index (Trashed or Missing; a body whose rename then fails comes back Stayed, and
+    // its note must be listed again): the caller writes the index there. Should it throw, the
+    // records go again, no body has moved, and the exception goes on.
+    std::function<void(const QList<TrashedBody>& mayGo)> letGo;
+    // The name in the notes folder of the group's folder set aside (a group being removed),
+    // which letGo gives it, or which it has already when there is no letGo: the bodies move
+    // from there, and each record names the file there ("from"), so that a kill before it
+    // moves leaves it named. A file there that would not move keeps its record.
+    QString setAside;
+    // Told after each body's rename, done or not.
+    std::function<void()> moved;
+};
+
 // Moves the bodies of notes of group into the trash, one rename each, and tells for each note,
-// in order, what became of it; the caller then lets the group's index go of those trashed.
-// The records are written first, then made durable with one sync, and only then do the bodies
-// move: a kill or a power cut at any point leaves each body in its group, listed, or in the
-// trash beside a record that tells where it belongs. (Renamed first, a body could be left in
-// the trash with nothing to say whose it is; and a kill after the renames, before the index is
-// written, leaves a listed note whose body is in the trash with its record, which settling the
-// next start can tell apart from a note deleted long ago: its id is listed under its title and
-// its group holds no body of that id.) Throws a Failure naming the file when the trash folder
-// cannot be made or the records cannot be made durable; then no body has moved.
+// in order, what became of it. The records are written first, then made durable with one sync,
+// and only then do the bodies move: a kill or a power cut at any point leaves each body in its
+// group, listed, or in the trash or its group beside a record that tells where it belongs,
+// which SettleCutShortDeletes finishes. (Renamed first, a body could be left in the trash with
+// nothing to say whose it is.) An empty group writes records without one: files of a group
+// removal cut short, whose group nothing tells, which the trash shows with a fault, to be
+// restored where the user says. Throws a Failure naming the file when the trash folder cannot
+// be made or the records cannot be made durable; then no body has moved.
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
-                              const QDateTime& now = QDateTime::currentDateTimeUtc());
+                              const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                              const TrashSteps& steps = {});
+
+// Finishes the deletes that a kill cut short between the index write and the renames: a record
+// whose body is still in its group, under its id, which that group's index no longer lists,
+// gets its body. Gives one reason for each body that could not move; reads the names of the
+// trash and the records of the entries without a body only.
+QStringList SettleCutShortDeletes();
 
 struct TrashEntry {
     QString name;  // the entry's name in the trash folder
-    QString group; // where the note was: its group, id and title; empty when fault says why
+    QString group; // where the note was: its group, id and title, as far as the record tells
     QString id;
     QString title;
     QDateTime deleted;
@@ -101,3 +127,10 @@ QStringList EmptyTrash();
 // program's. Gives one reason for each that could not go.
 QStringList ExpireTrash(const QDateTime& now = QDateTime::currentDateTimeUtc(),
                         int maxAgeDays = 30);
+
+// ExpireTrash on the trash folder at its native path, found beforehand (see trashFolder): for a
+// worker thread, which must not read the notes folder's setting while the window may change it.
+// A folder that is a link is left alone.
+QStringList ExpireTrashIn(const QString& folder,
+                          const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                          int maxAgeDays = 30);
