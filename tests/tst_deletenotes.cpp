@@ -100,6 +100,9 @@ void TestDeleteNotes::trashThatCannotTakeThemFailsTheDelete() {
     if (how == "file") {
         folder.write("Notes/ trash", "a file in the trash's place");
     } else if (how == "immutable") {
+#ifdef Q_OS_WIN
+        QSKIP("a folder held open on Windows still takes new files");
+#endif
         QDir().mkpath(named);
         immutable.emplace(QStringList{named});
         if (!immutable->ok())

@@ -369,6 +369,10 @@ void TestMainWindow::groupThatCannotGoStays_data() {
 
 void TestMainWindow::groupThatCannotGoStays() {
     QFETCH(QString, locked);
+#ifdef Q_OS_WIN
+    if (locked.endsWith(" trash"))
+        QSKIP("a folder held open on Windows still takes new files");
+#endif
     TestFolder folder;
     writeGroups(folder, {"Default", "Work"});
     folder.write("Notes/Work/Index.txt", "1:kept\r\n");
