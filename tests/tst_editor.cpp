@@ -2,8 +2,10 @@
 #include "platform/profilefile.h"
 #include "scriptedprompts.h"
 #include "store/helper.h"
+#include "store/notebodies.h"
 #include "testfolder.h"
 #include "ui/editor/finddialog.h"
+#include "ui/editor/historydialog.h"
 #include "ui/main/main.h"
 #include "windowhelpers.h"
 
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -123,6 +126,45 @@ void drop(QPlainTextEdit* body, const QMimeData* data) {
     QApplication::sendEvent(body->viewport(), &dropped);
 }
 
+// Runs steps in the history dialog once the key opens it over the editor; a dialog still open
+// after them is closed by force, so that a test never hangs.
+void inHistory(QWidget* focused, const QKeyCombination& key,
+               const std::function<void(HistoryDialog&)>& steps) {
+    bool opened = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* history = qobject_cast<HistoryDialog*>(window);
+            if (!history || !history->isVisible())
+                continue;
+            timer.stop();
+            opened = true;
+            steps(*history);
+            if (history->isVisible())
+                history->done(0);
+        }
+    });
+    timer.start(0);
+    QVERIFY(focus(focused));
+    QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+    // An access key clicks its button a moment later, as a click is shown.
+    QVERIFY(QTest::qWaitFor([&] { return opened; }));
+}
+
+// The rows of the history's list.
+QStringList rowsOf(const HistoryDialog& history) {
+    QStringList rows;
+    for (int row = 0; row < history.versionList->count(); ++row)
+        rows.append(history.versionList->item(row)->text());
+    return rows;
+}
+
+// Replaces the body's text by typing, as a user does: Ctrl+A and the keys.
+void retype(QPlainTextEdit* body, const QString& text) {
+    QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+    type(body, text);
+}
+
 // Adds a note through the editor: title, body, Ctrl+S, Esc.
 void addNote(TQuilloryMF& window, const QString& title, const QString& body) {
     runEditor([&] { window.AddNotes(); },
@@ -171,6 +213,8 @@ private slots:
     void shiftTabGoesToTheTitle();
     void everyPasteAndDropTakesPlainText_data();
     void everyPasteAndDropTakesPlainText();
+    void historyRestoresAnEarlierText();
+    void historyIsForAStoredNote();
 };
 
 void TestEditor::newNoteIds_data() {
@@ -885,6 +929,85 @@ void TestEditor::everyPasteAndDropTakesPlainText() {
                   QCOMPARE(editor.RichEdit1->toPlainText(), asBody(kind.text));
                   editor.done(0);
               });
+}
+
+// Two saves keep the two texts they replaced; Alt+H lists them newest first, Enter restores the
+// one chosen as an edit that Ctrl+Z takes back, and the save of the restored text keeps the
+// text it replaces in turn.
+void TestEditor::historyRestoresAnEarlierText() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:title\r\n");
+    folder.write("Notes/Default/1", kMark + "first");
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    selectRows(window, {0});
+    runEditor([&] { window.ViewNote(); },
+              [&](TForm2& editor) {
+                  QPlainTextEdit* body = editor.RichEdit1;
+                  QVERIFY(editor.btn3->isEnabled());
+                  QVERIFY(focus(body));
+                  retype(body, "second");
+                  pressCtrlS(body);
+                  retype(body, "third");
+                  pressCtrlS(body);
+                  QCOMPARE(editor.btn1->text(), QString("Save"));
+
+                  inHistory(body, Qt::ALT | Qt::Key_H, [&](HistoryDialog& history) {
+                      const QStringList rows = rowsOf(history);
+                      QCOMPARE(rows.size(), 2);
+                      QVERIFY2(rows[0].endsWith("   title"), qPrintable(rows[0]));
+                      QCOMPARE(history.focusWidget(), history.versionList);
+                      QCOMPARE(history.preview->toPlainText(), QString("second"));
+                      QTest::keyClick(history.versionList, Qt::Key_Down);
+                      QCOMPARE(history.preview->toPlainText(), QString("first"));
+                      QTest::keyClick(history.versionList, Qt::Key_Return);
+                  });
+                  QCOMPARE(body->toPlainText(), QString("first"));
+                  QCOMPARE(editor.btn1->text(), QString("*Save"));
+                  QVERIFY(Modified);
+                  QCOMPARE(LoadNoteBody("Default", "1"), QString("third"));
+
+                  QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+                  QCOMPARE(body->toPlainText(), QString("third"));
+                  QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                  QCOMPARE(body->toPlainText(), QString("first"));
+                  pressCtrlS(body);
+                  QCOMPARE(LoadNoteBody("Default", "1"), QString("first"));
+
+                  inHistory(body, Qt::ALT | Qt::Key_H, [&](HistoryDialog& history) {
+                      QCOMPARE(rowsOf(history).size(), 3);
+                      QCOMPARE(history.preview->toPlainText(), QString("third"));
+                      QTest::keyClick(history.versionList, Qt::Key_Escape);
+                  });
+                  QCOMPARE(body->toPlainText(), QString("first"));
+                  QCOMPARE(editor.btn1->text(), QString("Save"));
+                  QTest::keyClick(body, Qt::Key_Escape);
+              });
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:title\r\n"));
+}
+
+// A new note has no history until its first save makes it the store's.
+void TestEditor::historyIsForAStoredNote() {
+    TestFolder folder;
+    ScriptedPrompts prompts;
+    TQuilloryMF window;
+    runEditor([&] { window.AddNotes(); },
+              [&](TForm2& editor) {
+                  QVERIFY(!editor.btn3->isEnabled());
+                  QVERIFY(focus(editor.RichEdit1));
+                  type(editor.RichEdit1, "new");
+                  pressCtrlS(editor.RichEdit1);
+                  QVERIFY(editor.btn3->isEnabled());
+                  inHistory(editor.RichEdit1, Qt::ALT | Qt::Key_H, [&](HistoryDialog& history) {
+                      QCOMPARE(history.versionList->count(), 0);
+                      QVERIFY(!history.restoreButton->isEnabled());
+                      QTest::keyClick(history.versionList, Qt::Key_Escape);
+                  });
+                  QCOMPARE(editor.RichEdit1->toPlainText(), QString("new"));
+                  editor.done(0);
+              });
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 QTEST_MAIN(TestEditor)

@@ -379,8 +379,9 @@ void TestFrame::mainMenuCaptions() {
         titles.append(menu->text());
     QCOMPARE(titles, QStringList({"&File", "&Settings", "&Help"}));
     QCOMPARE(captions(mainMenu(window, 0)),
-             QStringList({"&Add note", "&View note", "&Delete note", "-", "&Search titles and text",
-                          "-", "Add &new group", "&Remove group", "-", "E&xit"}));
+             QStringList({"&Add note", "&View note", "&Delete note", "D&eleted Notes...", "-",
+                          "&Search titles and text", "-", "Add &new group", "&Remove group", "-",
+                          "E&xit"}));
     QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Preferences"}));
     QCOMPARE(captions(mainMenu(window, 2)),
              QStringList({"&Github Page", "&Report Bug", "&About Quillory"}));
@@ -391,7 +392,8 @@ void TestFrame::mainMenuCaptions() {
     // What the menu shows beside the entry.
     QCOMPARE(file[1]->shortcut().toString(QKeySequence::NativeText), QString("Enter"));
     QCOMPARE(file[2]->shortcut(), QKeySequence(Qt::Key_Delete));
-    QCOMPARE(file[4]->shortcut(), QKeySequence("Ctrl+Shift+F"));
+    QCOMPARE(file[3]->shortcut(), QKeySequence());
+    QCOMPARE(file[5]->shortcut(), QKeySequence("Ctrl+Shift+F"));
 }
 
 void TestFrame::toolbarShowsItsCommands() {

@@ -237,7 +237,7 @@ void TestLongWork::commandsShowTheirProgress_data() {
                           << "Copying notes to \"Work\": 0 of 3";
     QTest::newRow("remove group") << "remove group"
                                   << "Removing group"
-                                  << "Deleting the files of \"Work\": 0 of 4";
+                                  << "Deleting the files of \"Work\": 0 of 3";
 }
 
 // The progress of each long command, and a command that comes meanwhile (here a click on

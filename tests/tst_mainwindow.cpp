@@ -358,21 +358,27 @@ void TestMainWindow::removeGroup() {
                  QString("Do you really want to \n delete entered group.?"));
 }
 
-// A group whose folder cannot go aside, or whose root index cannot let go of it, stays listed
-// with every note, and the user is told once why.
+// A group whose folder cannot go aside, whose root index cannot let go of it, or whose notes the
+// trash cannot take, stays listed with every note, and the user is told once why.
 void TestMainWindow::groupThatCannotGoStays_data() {
     QTest::addColumn<QString>("locked");
     QTest::newRow("the group's folder") << "Notes/Work";
     QTest::newRow("the root index") << "Notes/Index.txt";
+    QTest::newRow("the trash") << "Notes/ trash";
 }
 
 void TestMainWindow::groupThatCannotGoStays() {
     QFETCH(QString, locked);
+#ifdef Q_OS_WIN
+    if (locked.endsWith(" trash"))
+        QSKIP("a folder held open on Windows still takes new files");
+#endif
     TestFolder folder;
     writeGroups(folder, {"Default", "Work"});
     folder.write("Notes/Work/Index.txt", "1:kept\r\n");
     folder.write("Notes/Work/1", "\xEF\xBB\xBF"
                                  "body");
+    QDir().mkpath(folder.path("Notes/ trash"));
     ScriptedPrompts prompts;
     TQuilloryMF window;
     const Immutable immutable({folder.path(locked)});
@@ -390,8 +396,11 @@ void TestMainWindow::groupThatCannotGoStays() {
     QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nWork\r\n"));
     QCOMPARE(folder.read("Notes/Work/1"), QByteArray("\xEF\xBB\xBF"
                                                      "body"));
+    // The trash, made for the note's record, keeps nothing of a group that stayed.
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList({"Default", "Work"}));
+             QStringList({" trash", "Default", "Work"}));
+    QCOMPARE(QDir(folder.path("Notes/ trash")).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestMainWindow::removeGroupOfTwoNamesRefused() {

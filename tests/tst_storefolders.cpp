@@ -1,12 +1,25 @@
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "store/helper.h"
+#include "store/trash.h"
 #include "testfolder.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <unistd.h>
+
+namespace {
+// The group folders set aside by removals, by their names in the notes folder.
+QStringList asideFolders(const TestFolder& folder) {
+    return QDir(folder.path("Notes")).entryList({" removing *"}, QDir::Dirs | QDir::Hidden);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+} // namespace
 
 class TestStoreFolders : public QObject {
     Q_OBJECT
@@ -107,6 +120,16 @@ void TestStoreFolders::removeGroupFolder() {
     QFile::setPermissions(folder.path("Notes/Work/1"), QFileDevice::ReadOwner);
     RemoveGroupFolder("Work");
     QVERIFY(!folder.exists("Notes/Work"));
+    // The note is in the trash under its title; the folder inside, which no note is, stays where
+    // the group's folder was set aside.
+    const TrashListing trash = ListTrash();
+    QCOMPARE(trash.entries.size(), 1);
+    QCOMPARE(QStringList({trash.entries[0].group, trash.entries[0].id, trash.entries[0].title}),
+             QStringList({"Work", "1", "a"}));
+    QCOMPARE(readAll(trash.entries[0].bodyPath), QByteArray("a"));
+    const QStringList aside = asideFolders(folder);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(folder.read("Notes/" + aside[0] + "/deeper/still/file"), QByteArray("x"));
 }
 
 // The count told is the count gone: each call finds that many fewer entries in the folder.
@@ -120,15 +143,14 @@ void TestStoreFolders::removalTellsProgress() {
     QList<qsizetype> left;
     RemoveGroupFolder("Work", {}, [&](qsizetype removed, qsizetype total) {
         told.append({removed, total});
-        const QStringList aside =
-            QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        left.append(aside.size() == 1 ? QDir(folder.path("Notes/" + aside[0]))
-                                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
-                                            .size()
-                                      : -1);
+        const QStringList aside = asideFolders(folder);
+        left.append(aside.size() == 1
+                        ? QDir(folder.path("Notes/" + aside[0])).entryList({"1", "2"}).size()
+                        : -1);
     });
-    QCOMPARE(told, (QList<QPair<qsizetype, qsizetype>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
-    QCOMPARE(left, (QList<qsizetype>{4, 3, 2, 1, 0}));
+    QCOMPARE(told, (QList<QPair<qsizetype, qsizetype>>{{0, 2}, {1, 2}, {2, 2}}));
+    QCOMPARE(left, (QList<qsizetype>{2, 1, 0}));
+    QCOMPARE(ListTrash().entries.size(), 2);
     QVERIFY(!folder.exists("Notes/Work"));
 }
 
@@ -189,17 +211,25 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
     if (QProcess::execute("chattr", {"+i", stuck}) != 0)
         QSKIP("chattr cannot make a file immutable here");
     RemoveGroupFolder("Work");
-    const QStringList left =
-        QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList left = asideFolders(folder);
     QCOMPARE(left.size(), 1);
-    QVERIFY2(left[0].startsWith(" removing "), qPrintable(left[0]));
     QProcess::execute("chattr", {"-i", folder.path("Notes/" + left[0] + "/2")});
+    QCOMPARE(ListTrash().entries.size(), 1);
 
+    // The next start moves the note that stayed into the trash, as its record says, then
+    // removes the rest.
+    SettleCutShortDeletes();
     Groups = {"Default", "Work"};
     EnsureGroupFolders();
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList({"Default", "Work"}));
+             QStringList({" trash", "Default", "Work"}));
     QVERIFY(ReadNotesIndex("Work").isEmpty());
+    QStringList trashed;
+    for (const TrashEntry& entry : ListTrash().entries)
+        trashed.append(entry.group + '/' + entry.id + ':' + entry.title + '=' +
+                       readAll(entry.bodyPath));
+    trashed.sort();
+    QCOMPARE(trashed, QStringList({"Work/1:a=a", "Work/2:b=b"}));
 }
 
 // A group folder set aside by another program's -Group that still runs (it may yet put the
@@ -221,7 +251,14 @@ void TestStoreFolders::runningRemovalIsLeftAlone() {
     QVERIFY(holder.waitForFinished(10000));
     EnsureGroupFolders();
     QCOMPARE(QDir(folder.path("Notes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList({"Default"}));
+             QStringList({" trash", "Default"}));
+    // No record tells its group: it is in the trash under the title its index gave it, to be
+    // restored where the user says.
+    const TrashListing trash = ListTrash();
+    QCOMPARE(trash.entries.size(), 1);
+    QCOMPARE(trash.entries[0].title, QString("a"));
+    QVERIFY(!trash.entries[0].fault.isEmpty());
+    QCOMPARE(readAll(trash.entries[0].bodyPath), QByteArray("a"));
 }
 
 QTEST_GUILESS_MAIN(TestStoreFolders)

@@ -8,21 +8,16 @@
 #include "store/indexfiles.h"
 #include "store/paths.h"
 #include "store/state.h"
+#include "store/trash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
-
-#ifndef Q_OS_WIN
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 // A group folder being removed is first renamed to this prefix and a random number: no group
@@ -33,105 +28,79 @@ bool isLink(const QFileInfo& info) {
     return info.isSymLink() || info.isJunction();
 }
 
-#ifdef Q_OS_WIN
-void removeFile(const QString& path) {
-    if (QFile::remove(path))
-        return;
-    // A read-only file cannot be deleted on Windows until it is made writable.
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-    QFile::remove(path);
+// The index and the files its writing leaves beside it: temporary files, the old index set
+// aside during a replacement.
+bool isIndexFile(const QString& name) {
+    return name == QLatin1String("Index.txt") || name.startsWith(QLatin1String("Index.txt."));
 }
 
-void removeTree(const QString& folder, const RemovalProgress& progress = {}) {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
+// Removes what the program itself keeps in a group folder set aside, once its notes' files are
+// in the trash: the index (whose rows the trash's records keep), its temporary and set-aside
+// copies and links (which hold nothing of their own); then the folder, once empty. Whatever
+// else is left there (a file that would not move into the trash, a folder) stays, and keeps
+// the folder: nothing a user wrote leaves the store but through the trash.
+void removeWhatIsLeft(const QString& aside) {
+    const QFileInfoList entries = QDir(aside).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    qsizetype removed = 0;
-    if (progress)
-        progress(removed, entries.size());
     for (const QFileInfo& entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        if (!isLink(entry) && entry.isDir()) {
-            removeTree(path);
-        } else {
-            removeFile(path);
-        }
-        if (progress)
-            progress(++removed, entries.size());
+        if (isLink(entry) || (entry.isFile() && isIndexFile(entry.fileName())))
+            QFile::remove(entry.absoluteFilePath());
     }
-    QDir().rmdir(folder);
+    QDir().rmdir(aside);
 }
-#else
-struct Entry {
-    QByteArray name;
-    bool isFolder; // a folder itself, not a link to one
-};
 
-// The entries of the folder open as folder, read by name and type alone, as rm does: a stat
-// of every one of 100,000 notes would cost as much as their removal.
-QList<Entry> entriesOf(int folder) {
-    QList<Entry> entries;
-    const int handle = ::dup(folder);
-    DIR* listing = handle < 0 ? nullptr : ::fdopendir(handle);
-    if (!listing) {
-        if (handle >= 0)
-            ::close(handle);
-        return entries;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+// The files of a group's folder (native) that go into the trash when the group goes: every
+// plain file but the index and its temporaries, a note's body under its id and the title that
+// titles (by id) gives it, any other file (a conflict copy, another program's) under its name.
+QList<NoteToTrash> filesToTrash(const QString& folder, const QHash<QString, QString>& titles) {
+    QList<NoteToTrash> files;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (isIndexFile(name))
             continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat status;
-            isFolder = ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISDIR(status.st_mode);
-        }
-        entries.append({QByteArray(entry->d_name), isFolder});
+        if (isNoteId(name))
+            files.append({name, titles.value(name), {}});
+        else
+            files.append({{}, name, name});
     }
-    ::closedir(listing);
-    return entries;
+    return files;
 }
 
-// Removes what the folder open as folder holds. A link is removed as a link: the folder below
-// is opened without following one, so nothing outside is ever reached.
-void removeContents(int folder, const RemovalProgress& progress) {
-    const QList<Entry> entries = entriesOf(folder);
-    qsizetype removed = 0;
-    if (progress)
-        progress(removed, entries.size());
-    for (const Entry& entry : entries) {
-        if (entry.isFolder) {
-            const int inner = ::openat(folder, entry.name.constData(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner >= 0) {
-                removeContents(inner, {});
-                ::close(inner);
-            }
-        }
-        ::unlinkat(folder, entry.name.constData(), entry.isFolder ? AT_REMOVEDIR : 0);
-        if (progress)
-            progress(++removed, entries.size());
-    }
+void addTitle(QHash<QString, QString>& titles, const QString& id, const QString& title) {
+    if (!titles.contains(id))
+        titles.insert(id, title);
 }
 
-void removeTree(const QString& folder, const RemovalProgress& progress = {}) {
-    const int handle = ::open(QFile::encodeName(folder).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (handle < 0)
-        return;
-    removeContents(handle, progress);
-    ::close(handle);
-    ::rmdir(QFile::encodeName(folder).constData());
+// The files a removal cut short left in its folder set aside that no record names (the start
+// has moved those): into the trash without a group, which nothing tells, titled from the
+// index left there.
+void trashWhatIsLeft(const QFileInfo& aside) {
+    QHash<QString, QString> titles;
+    try {
+        const NArray rows = readNoteRows(aside.absoluteFilePath() + QStringLiteral("/Index.txt"));
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            addTitle(titles, rows.id(row).toString(), rows.title(row).toString());
+    } catch (const Failure&) {
+        // Then the bodies go untitled.
+    }
+    try {
+        TrashNotes({}, filesToTrash(aside.absoluteFilePath(), titles),
+                   QDateTime::currentDateTimeUtc(), {{}, aside.fileName(), {}});
+    } catch (const Failure&) {
+        // The trash cannot take them now: they stay aside, tried again at the next start.
+    }
 }
-#endif
 
 QString asideName() {
     return kRemovalPrefix +
            QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
 }
 
-// Deletes what a removal cut short left behind; one that a running program holds is not cut
-// short, and it may yet put the folder back.
+// Finishes the removals cut short, once the start has moved their notes into the trash
+// (SettleCutShortDeletes); one that a running program holds is not cut short, and it may yet
+// put the folder back.
 void finishGroupRemovals() {
     const QFileInfoList entries =
         QDir(nativePath(notesFolder()))
@@ -141,8 +110,10 @@ void finishGroupRemovals() {
         if (isLink(entry))
             continue;
         const std::optional<HeldLock> lock = HeldLock::tryAt(entry.absoluteFilePath());
-        if (lock)
-            removeTree(entry.absoluteFilePath());
+        if (!lock)
+            continue;
+        trashWhatIsLeft(entry);
+        removeWhatIsLeft(entry.absoluteFilePath());
     }
 }
 
@@ -188,21 +159,41 @@ void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist
                        const RemovalProgress& progress) {
     checkGroupFolder(group);
     const QString folder = nativePath(groupFolderPath(group));
-    const QString aside = nativePath(notesFolder() + asideName());
+    const QString asideAs = asideName();
+    const QString aside = nativePath(notesFolder() + asideAs);
+    QHash<QString, QString> titles;
+    ForEachNoteRow(group,
+                   [&](const QString& id, const QString& title) { addTitle(titles, id, title); });
+    const QList<NoteToTrash> files = filesToTrash(folder, titles);
     // Held until the folder is gone: locked before it is set aside, so that no other program
     // finds it there unlocked.
     const std::optional<HeldLock> lock = HeldLock::tryAt(folder);
-    errno = 0;
-    if (!QDir().rename(folder, aside))
-        fail(QStringLiteral("Cannot remove folder"), folder,
-             QString::fromLocal8Bit(std::strerror(errno)));
-    if (unlist) {
-        try {
-            unlist();
-        } catch (...) {
-            QDir().rename(aside, folder);
-            throw;
+    qsizetype moved = 0;
+    // Once every file's record is durable: a file the trash cannot take keeps its group.
+    const auto setAside = [&](const QList<TrashedBody>& mayGo) {
+        for (const TrashedBody& file : mayGo) {
+            if (file.outcome == TrashedBody::Outcome::Stayed)
+                throw Failure(file.reason);
         }
-    }
-    removeTree(aside, progress);
+        errno = 0;
+        if (!QDir().rename(folder, aside))
+            fail(QStringLiteral("Cannot remove folder"), folder,
+                 QString::fromLocal8Bit(std::strerror(errno)));
+        if (unlist) {
+            try {
+                unlist();
+            } catch (...) {
+                QDir().rename(aside, folder);
+                throw;
+            }
+        }
+        if (progress)
+            progress(moved, files.size());
+    };
+    TrashNotes(group, files, QDateTime::currentDateTimeUtc(), {setAside, asideAs, [&] {
+                                                                   if (progress)
+                                                                       progress(++moved,
+                                                                                files.size());
+                                                               }});
+    removeWhatIsLeft(aside);
 }

@@ -14,16 +14,19 @@ void CheckDefault();
 // folders that were cut short.
 void EnsureGroupFolders();
 
-// Deletes a group folder and everything in it. The folder is first renamed aside, under a name
-// no group can have, so that a removal cut short never leaves part of a group for a new group
-// of the same name to take over; EnsureGroupFolders deletes what is left. Throws a Failure
-// when the folder does not exist, is a link or cannot be renamed, and then nothing has changed.
-// Once the folder is aside, unlist runs (the caller lets the root index go of the group there);
-// should it throw, the folder gets its name back and the exception goes on. Entries that resist
-// deletion are passed over. Links inside are removed as links: nothing outside the folder is
-// touched, and no file's permissions change. A removal of thousands of notes takes a while:
-// progress, when given, is told the number of entries of the folder before the first goes (removed
-// 0), then after each one.
+// Removes a group folder, its notes' files going into the trash (see TrashNotes): a body under
+// its id and the title the group's index gives it, any other file of the folder but the index
+// under its own name. Their records are written first, then the folder is renamed aside,
+// under a name no group can have, so that a removal cut short never leaves part of a group for
+// a new group of the same name to take over; then unlist runs (the caller lets the root index
+// go of the group there); then the files move into the trash from the folder set aside, and the
+// index and the folder go. A start settles a removal cut short: SettleCutShortDeletes moves
+// the files its records name, EnsureGroupFolders removes what is left. Throws a Failure when
+// the folder does not exist, is a link or cannot be renamed, or a file's record cannot be
+// written, and then nothing has changed; should unlist throw, the folder gets its name back
+// and the exception goes on. A file that would not move, and a folder inside, stay in the
+// folder set aside. progress, when given, is told the number of files before the first goes
+// (removed 0), then after each one.
 using RemovalProgress = std::function<void(qsizetype removed, qsizetype total)>;
 void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist = {},
                        const RemovalProgress& progress = {});

@@ -1,5 +1,6 @@
 #include "store/savenote.h"
 
+#include "platform/contentdigest.h"
 #include "platform/failure.h"
 #include "platform/programfolder.h"
 #include "platform/stampedfile.h"
@@ -10,6 +11,7 @@
 #include "store/paths.h"
 #include "store/state.h"
 #include "store/sync/conflicttitle.h"
+#include "store/versions.h"
 
 #include <QDateTime>
 
@@ -42,11 +44,18 @@ int positionOf(const EditedNote& note) {
     return -1;
 }
 
+quint64 digestOf(const QByteArray& bytes) {
+    ContentDigest digest;
+    digest.add(bytes);
+    return digest.value();
+}
+
 // Appends a note to the active group, its body before the index that lists it, and gives the
 // body's stamp. A note that reached no index leaves Notes again: its row must not be written
 // later with other notes.
 FileStamp appendNote(const QString& group, const QString& id, const QString& title,
                      const QByteArray& body, const NewBodyRules& rules) {
+    SetAsideEarlierVersions(group, id);
     changeNotes([&] { Notes.append({id, title}); });
     try {
         const WrittenNotes written =
@@ -96,9 +105,15 @@ SavedAs saveNote(const QString& group, const QString& title, const QString& body
         keepOtherBody(group, title, note);
         // Search results read their titles through Notes.
         changeNotes([&] { Notes.setTitle(position, title); });
-        note.bodyStamp = SaveNoteBody(group, note.id, body, &note.bodyStamp);
+        const KeptVersion kept = SaveKeepingVersion(
+            group, note.id, note.title,
+            [&] { note.bodyStamp = SaveNoteBody(group, note.id, body, &note.bodyStamp); },
+            QDateTime::currentDateTimeUtc(), digestOf(noteBodyBytes(body)), &note.bodyStamp);
         WriteNotesIndex(group, Notes, &NotesStamp);
         note.title = title;
+        // A version that cannot go now stays, and goes at a later save: nothing is lost by it.
+        if (kept != KeptVersion::None)
+            PruneVersions(group, note.id);
         return SavedAs::Rewritten;
     }
     // A new note, or a viewed one that another program removed meanwhile.

@@ -3,6 +3,7 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "store/notedraft.h"
+#include "store/trash.h"
 #include "testfolder.h"
 #include "ui/main/main.h"
 
@@ -98,6 +99,41 @@ void expectEveryNoteWhole(const QString& programFolder) {
     }
 }
 
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bodies of every note a store's indexes list, by their bytes.
+QSet<QByteArray> listedBodies(const QString& programFolder) {
+    setProgramFolder(programFolder);
+    setNotesPrefix("Notes\\");
+    QSet<QByteArray> bodies;
+    for (const QString& group : ReadGroupsIndex()) {
+        for (const QStringList& row : ReadNotesIndex(group))
+            bodies.insert(bytesOf(programFolder + "/Notes/" + group + "/" + row[0]));
+    }
+    return bodies;
+}
+
+// The bodies a store keeps: those its indexes list and those in its trash.
+QSet<QByteArray> keptBodies(const QString& programFolder) {
+    QSet<QByteArray> bodies = listedBodies(programFolder);
+    for (const TrashEntry& entry : ListTrash().entries)
+        bodies.insert(bytesOf(entry.bodyPath));
+    return bodies;
+}
+
+// Every body the store listed before the step that was cut is listed after the next start, or
+// in the trash, unless the whole step keeps it nowhere either: a save that replaced it.
+void expectEveryBodyKept(const QString& killed, const QString& before, const QString& after) {
+    const QSet<QByteArray> kept = keptBodies(killed);
+    const QSet<QByteArray> keptByTheStep = keptBodies(after);
+    for (const QByteArray& body : listedBodies(before))
+        QVERIFY2(kept.contains(body) || !keptByTheStep.contains(body),
+                 qPrintable("a body is neither listed nor in the trash: " + body.left(20)));
+}
+
 // The next start of the program shows no error.
 void expectCleanStart(const QString& programFolder) {
     TestFolder defaults;
@@ -180,6 +216,18 @@ QString moveStage(const QString& programFolder, int count) {
     return lines("Default") == count ? "between the index writes" : "while deleting the sources";
 }
 
+// Where a delete of all of writeMoveStore's Default notes stood when it was killed, by its files.
+QString deleteStage(const QString& programFolder, int count) {
+    const QDir trash(programFolder + "/Notes/ trash");
+    const qsizetype records = trash.entryList({"*.txt"}, QDir::Files).size();
+    const qsizetype bodies = trash.entryList(QDir::Files).size() - records;
+    QFile index(programFolder + "/Notes/Default/Index.txt");
+    const bool listed = index.open(QIODevice::ReadOnly) && index.readAll().count('\n') == count;
+    if (listed)
+        return records == count ? "before the index" : "writing the records";
+    return bodies == count ? "after the delete" : "moving the bodies";
+}
+
 // Starts movedriver on a store and returns once it is about to move; a prefix (strace) runs
 // it.
 void startMove(QProcess& driver, const QString& programFolder, const QStringList& prefix = {}) {
@@ -200,6 +248,8 @@ private slots:
     void killedAtAnyPoint();
     void killedDuringLargeMoves_data();
     void killedDuringLargeMoves();
+    void killedDuringLargeDeletes_data();
+    void killedDuringLargeDeletes();
     void fullDisk();
     void failingSync();
     void killedWhileTheSearchCacheIsWritten();
@@ -252,6 +302,7 @@ void TestCrash::killedAtAnyPoint() {
                 QString("seed %1, step %2: %3").arg(seed).arg(run.lastStarted).arg(draft.problem)));
         drafts += draft.kind == FoundDraft::Kind::Whole ? 1 : 0;
         expectCleanStart(killed.path());
+        expectEveryBodyKept(killed.path(), before.path(), after.path());
     }
     qInfo("%d kills, %d of them inside a step, %d left a draft", kills, midStep, drafts);
     QVERIFY(kills >= 20);
@@ -327,6 +378,86 @@ void TestCrash::killedDuringLargeMoves() {
     expectEveryNoteWhole(killed.path());
     expectCleanStart(killed.path());
     expectEachNoteOnce(killed.path(), count);
+}
+
+// A delete of thousands of notes killed in any of its stages: after the next start every note
+// is listed or in the trash under its title, once, with its body, and no body is left that
+// nothing lists.
+void TestCrash::killedDuringLargeDeletes_data() {
+    QTest::addColumn<QString>("killAt"); // strace's syscall and count, or empty for a random time
+    QTest::addColumn<QString>("stage");  // where the kill must have come, when it is not random
+    QTest::newRow("writing the records") << "renameat2:when=1500"
+                                         << "writing the records";
+    QTest::newRow("syncing the records") << "syncfs:when=1"
+                                         << "before the index";
+    // Each record goes in place by a rename, 3000 of them; the index by an exchange.
+    QTest::newRow("after the index, before the bodies") << "renameat2:when=3002"
+                                                        << "moving the bodies";
+    QTest::newRow("moving the bodies") << "renameat2:when=4500"
+                                       << "moving the bodies";
+    for (int attempt = 0; attempt < 4; ++attempt)
+        QTest::addRow("at random %d", attempt) << ""
+                                               << "";
+}
+
+void TestCrash::killedDuringLargeDeletes() {
+    QFETCH(QString, killAt);
+    QFETCH(QString, stage);
+    const int count = 3000;
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (!killAt.isEmpty() && strace.isEmpty())
+        QFAIL("strace (Debian package strace) is not installed");
+    QTemporaryDir killed;
+    writeMoveStore(killed.path(), count);
+    QProcess driver;
+    driver.setProcessEnvironment(driverEnvironment());
+    if (killAt.isEmpty()) {
+        driver.start(DELETEDRIVER_PATH, {killed.path()});
+    } else {
+        const QString syscall = killAt.section(':', 0, 0);
+        driver.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                              "inject=" + syscall + ":signal=KILL:" + killAt.section(':', 1),
+                              DELETEDRIVER_PATH, killed.path()});
+    }
+    QVERIFY(driver.waitForStarted());
+    while (!driver.readAllStandardOutput().contains("deleting"))
+        QVERIFY(driver.waitForReadyRead(60000));
+    if (killAt.isEmpty()) {
+        static std::mt19937 random(13);
+        QTest::qWait(int(random() % 300));
+        if (driver.processId() > 0)
+            driver.kill();
+    }
+    driver.waitForFinished();
+    const QString killedIn = deleteStage(killed.path(), count);
+    qInfo("killed %s", qPrintable(killedIn));
+    if (!stage.isEmpty())
+        QCOMPARE(killedIn, stage);
+
+    expectEveryNoteWhole(killed.path());
+    expectCleanStart(killed.path());
+    setProgramFolder(killed.path());
+    setNotesPrefix("Notes\\");
+    QStringList kept;
+    QSet<QString> listed;
+    for (const QStringList& row : ReadNotesIndex("Default")) {
+        kept.append(row[1] + '=' + bytesOf(killed.path() + "/Notes/Default/" + row[0]).mid(3));
+        listed.insert(row[0]);
+    }
+    const qsizetype stayed = kept.size();
+    for (const TrashEntry& entry : ListTrash().entries)
+        kept.append(entry.title + '=' + bytesOf(entry.bodyPath).mid(3));
+    qInfo("%lld notes listed, %lld in the trash", qlonglong(stayed),
+          qlonglong(kept.size() - stayed));
+    QStringList expected;
+    for (int id = 1; id <= count; ++id)
+        expected.append(QString("note %1=body %1\r\nend").arg(id));
+    kept.sort();
+    expected.sort();
+    QCOMPARE(kept, expected);
+    for (const QString& file : QDir(killed.path() + "/Notes/Default").entryList(QDir::Files))
+        QVERIFY2(file.startsWith("Index.txt") || listed.contains(file),
+                 qPrintable("Default/" + file + " is listed nowhere"));
 }
 
 void TestCrash::fullDisk() {

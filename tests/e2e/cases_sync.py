@@ -111,9 +111,11 @@ def remove_group(computer, name):
 
 def listed_texts(files):
     """Every title listed in a group index of the store. Every listed note has its body, and
-    every body is listed."""
+    every body is listed. The files kept in the trash and as earlier versions are no bodies: each
+    has its record beside it."""
     titles = set()
-    bodies = {name for name in files if name != "Index.txt" and not name.endswith("/Index.txt")}
+    bodies = {name for name in files if name != "Index.txt" and not name.endswith("/Index.txt")
+              and not name.startswith((" trash/", " versions/"))}
     groups = (files.get("Index.txt") or b"").decode().split("\r\n")
     for group in filter(None, groups):
         for line in (files.get(f"{group}/Index.txt") or b"").decode().split("\r\n"):

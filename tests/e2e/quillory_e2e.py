@@ -847,7 +847,8 @@ def case_edit_note(desktop, program):
 
 
 def case_delete_note(desktop, program):
-    """Delete asks first (No is the default); only Yes removes the top row's note and its file."""
+    """Delete asks first (No is the default); only Yes removes the top row's note, whose file
+    goes into the trash beside a record of its group, id and title."""
     seed_notes(program, [(1, "keep me", "kept"), (2, "delete me", "gone")])
     program.start_shown()
     both = b"1:keep me\r\n2:delete me\r\n"
@@ -864,8 +865,27 @@ def case_delete_note(desktop, program):
         body_left = os.path.exists(program.path("Notes", "Default", "2"))
         check(body_left != deleted, f"after answering {answer} the body file of the note is "
               f"{'still there' if body_left else 'gone'}")
+        trashed = trashed_bodies(program)
+        check(trashed == ([(b"group=Default", b"id=2", b"title=delete me", BOM + b"gone")]
+                          if deleted else []),
+              f"after answering {answer} the trash holds {trashed}")
     check(read_bytes(program.path("Notes", "Default", "1")) == BOM + b"kept",
           "the other note's body changed")
+
+
+def trashed_bodies(program):
+    """The trash's entries as (group, id and title lines of the record, body), oldest name
+    first."""
+    folder = program.path("Notes", " trash")
+    if not os.path.isdir(folder):
+        return []
+    entries = []
+    for name in sorted(n for n in os.listdir(folder) if not n.endswith(".txt")):
+        record = read_bytes(os.path.join(folder, name + ".txt")).split(b"\r\n")
+        fields = tuple(line for key in (b"group=", b"id=", b"title=")
+                       for line in record if line.startswith(key))
+        entries.append(fields + (read_bytes(os.path.join(folder, name)),))
+    return entries
 
 
 def minimize_to_tray(desktop, program, window):

@@ -6,10 +6,12 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "store/versions.h"
 #include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
 #include "ui/editor/draftkeeper.h"
 #include "ui/editor/finddialog.h"
+#include "ui/editor/historydialog.h"
 #include "ui/main/imagelist.h"
 
 #include <QApplication>
@@ -123,6 +125,14 @@ void TForm2::buildLayout() {
     // A long reason is cut at the window's edge rather than widening the window.
     draftStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     buttonRow->addWidget(draftStatus, 1);
+    // Out of the Tab order, which goes from the title to the body alone; Alt+H reaches it.
+    btn3 = new QPushButton(QStringLiteral("&History..."), pnl2);
+    btn3->setFont(editorFont(9));
+    btn3->setFlat(true);
+    btn3->setFocusPolicy(Qt::NoFocus);
+    btn3->setAutoDefault(false);
+    btn3->setEnabled(false);
+    buttonRow->addWidget(btn3);
     column->addWidget(pnl2);
 
     setTabOrder(edt1, RichEdit1);
@@ -134,6 +144,7 @@ void TForm2::buildLayout() {
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TForm2::textChanged);
     connect(btn1, &QPushButton::clicked, this, &TForm2::saveWithReport);
     connect(btn2, &QPushButton::clicked, this, &TForm2::Find1Click);
+    connect(btn3, &QPushButton::clicked, this, &TForm2::btn3Click);
     connect(dlgFind1, &FindDialog::find, this, &TForm2::dlgFind1Find);
     connect(RichEdit1, &QPlainTextEdit::customContextMenuRequested, this, [this](QPoint at) {
         pm1Popup();
@@ -204,6 +215,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FormShow() {
     EditorOpen = true;
+    btn3->setEnabled(!note.id.isEmpty());
     m_draft->begin();
     if (PasteOnShow) {
         RichEdit1->insertPlainText(QGuiApplication::clipboard()->text());
@@ -247,7 +259,22 @@ void TForm2::Save() {
     });
     btn1->setText(QStringLiteral("Save"));
     Modified = false;
+    btn3->setEnabled(true);
     m_draft->noteStored(title, body);
+}
+
+void TForm2::btn3Click() {
+    guarded(this, [this] {
+        HistoryDialog history(this, ListVersions(ActiveGroupName(), note.id));
+        if (history.exec() != QDialog::Accepted)
+            return;
+        QTextCursor cursor = RichEdit1->textCursor();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(history.restoredText());
+        cursor.movePosition(QTextCursor::Start);
+        RichEdit1->setTextCursor(cursor);
+        RichEdit1->setFocus();
+    });
 }
 
 void TForm2::tellKeptBody() {

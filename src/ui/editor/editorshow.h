@@ -58,6 +58,7 @@ public:
     QWidget* pnl2 = nullptr;
     QPushButton* btn1 = nullptr;   // Save
     QLabel* draftStatus = nullptr; // why the unsaved text cannot be kept as a draft
+    QPushButton* btn3 = nullptr;   // History..., for a note the store holds
     QMenu* pm1 = nullptr;
     FindDialog* dlgFind1 = nullptr;
 
@@ -102,6 +103,9 @@ private:
     void findAgain(bool down);
     void find(const FindRequest& request);
     void saveWithReport();
+    // Lists the note's earlier versions; the one restored replaces the body as one edit, which
+    // Undo takes back and a Save keeps the text before it of as a version in turn.
+    void btn3Click();
     void tellKeptBody();
 
     EditorHost m_host;

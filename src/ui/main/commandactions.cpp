@@ -21,12 +21,15 @@ void TQuilloryMF::buildActions() {
     Viewnote1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     Deletenote1 = newCommand(this, QStringLiteral("Delete note"), QStringLiteral("Delete"));
     Deletenote1->setShortcut(QKeySequence::Delete);
+    DeletedNotes1 =
+        newCommand(this, QStringLiteral("Deleted Notes..."), QStringLiteral("Deleted Notes"));
     Addanewgroup1 = newCommand(this, QStringLiteral("Add new group"), QStringLiteral("+Group"));
     Removegroup1 = newCommand(this, QStringLiteral("Remove group"), QStringLiteral("-Group"));
     Exit1 = newCommand(this, QStringLiteral("E&xit"), QStringLiteral("Quit"));
     connect(Addnote1, &QAction::triggered, this, command(&TQuilloryMF::AddNotes));
     connect(Viewnote1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
     connect(Deletenote1, &QAction::triggered, this, command(&TQuilloryMF::DeleteNote));
+    connect(DeletedNotes1, &QAction::triggered, this, command(&TQuilloryMF::DeletedNotes1Click));
     connect(Addanewgroup1, &QAction::triggered, this, command(&TQuilloryMF::AddGroup));
     connect(Removegroup1, &QAction::triggered, this, command(&TQuilloryMF::RemoveGroup));
     connect(Exit1, &QAction::triggered, this, &TQuilloryMF::ExitCommand);

@@ -1,6 +1,7 @@
 #include "ui/main/main.h"
 
 #include "platform/guard.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "platform/quit.h"
 #include "platform/windowgeometry.h"
@@ -8,6 +9,7 @@
 #include "store/helper.h"
 #include "store/paths.h"
 #include "store/sync/copysearch.h"
+#include "store/trash.h"
 #include "ui/main/checkmarkmenu.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/notelistmodel.h"
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -194,6 +197,9 @@ void TQuilloryMF::FormCreate() {
         CheckDefault();
         // Before any list is read: settling a move may rewrite an index.
         SettleCutShortMoves();
+        // Bodies that a delete cut short left in their group, unlisted, go where their records
+        // are; what cannot move stays there and is tried again at the next start.
+        SettleCutShortDeletes();
         FillGroupMenu();
         FillTListView(false);
         EnsureGroupFolders();
@@ -202,6 +208,10 @@ void TQuilloryMF::FormCreate() {
 
 void TQuilloryMF::FormShow() {
     lv1->setFocus();
+    // Once a start, off the window's thread and after its first paint: reading every record of
+    // a large trash takes a second. An entry that cannot go now is tried at the next start.
+    QThreadPool::globalInstance()->start(
+        [folder = nativePath(trashFolder())] { ExpireTrashIn(folder); });
 }
 
 void TQuilloryMF::showEvent(QShowEvent* event) {

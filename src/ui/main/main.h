@@ -109,6 +109,8 @@ public:
     void endOnTermination();
     void AboutQuillory1Click();
     void Preferences1Click();
+    // The window of deleted notes, where they are restored or removed for good.
+    void DeletedNotes1Click();
 
     // The controls, by their names.
     QWidget* pnl1 = nullptr;
@@ -141,6 +143,7 @@ public:
     QAction* Deletenote1 = nullptr;
     QAction* Addanewgroup1 = nullptr;
     QAction* Removegroup1 = nullptr;
+    QAction* DeletedNotes1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* groupsKey = nullptr; // Ctrl+G and the toolbar's Groups: the Groups drop-down
     QSystemTrayIcon* trycn1 = nullptr;

@@ -9,6 +9,7 @@
 #include "store/state.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/accesskeys.h"
+#include "ui/main/deletednotes.h"
 #include "ui/main/imagelist.h"
 #include "ui/main/longwork.h"
 #include "ui/main/textsearchmode.h"
@@ -50,7 +51,7 @@ QPoint belowSelectedRows(const QTableView* list) {
 
 void TQuilloryMF::buildMainMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addActions({Addnote1, Viewnote1, Deletenote1});
+    file->addActions({Addnote1, Viewnote1, Deletenote1, DeletedNotes1});
     file->addSeparator();
     file->addAction(btn12TextMode->entry());
     file->addSeparator();
@@ -203,6 +204,16 @@ void TQuilloryMF::Preferences1Click() {
     // Written at once, not only at exit, so that a crash or a kill keeps what the user chose.
     if (preferences.exec() == QDialog::Accepted)
         WriteSettings();
+}
+
+void TQuilloryMF::DeletedNotes1Click() {
+    // The notes that come back show in the list at once, behind the window, with the search
+    // and the selection kept.
+    DeletedNotes window(this, [this] { followStoreChanges(); });
+    Placement placement;
+    placement.centreOver = frameGeometry();
+    placeWindow(&window, placement);
+    window.exec();
 }
 
 void TQuilloryMF::openGroupsDropDown() {

@@ -1,0 +1,153 @@
+#include "store/restorenotes.h"
+
+#include "platform/failure.h"
+#include "platform/names.h"
+#include "platform/programfolder.h"
+#include "store/indexfiles.h"
+#include "store/noteids.h"
+#include "store/paths.h"
+#include "store/trashedtext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+namespace {
+// How often an entry is tried again when another program changes an index under its write.
+const int kTries = 10;
+const qint64 kTitleBytes = 4096;
+
+struct GroupRows {
+    NArray rows;
+    FileStamp stamp;
+};
+
+bool lists(const NArray& rows, const QString& id) {
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows.id(row) == id)
+            return true;
+    }
+    return false;
+}
+
+// A record read whole names where the note was; one that is damaged, or that names a place no
+// note can have (another computer's hand may have written it), names nothing.
+bool namesItsPlace(const TrashEntry& entry) {
+    return entry.fault.isEmpty() && isPortableFolderName(entry.group);
+}
+
+class Restore {
+public:
+    explicit Restore(QString fallbackGroup) : m_fallbackGroup(std::move(fallbackGroup)) {
+        m_groups = ReadGroupsIndex(&m_groupsStamp);
+    }
+
+    void entry(const TrashEntry& entry) {
+        try {
+            const QString group = namesItsPlace(entry) ? listedAs(entry.group) : m_fallbackGroup;
+            const QString title = entry.fault.isEmpty() ? entry.title : lostTitle(entry);
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    restoreInto(entry, group, title);
+                    return;
+                } catch (const FileChanged&) {
+                    m_rows.remove(group);
+                    if (attempt == kTries)
+                        throw;
+                }
+            }
+        } catch (const Failure& failure) {
+            m_outcome.stayed.append(failure.text());
+        }
+    }
+
+    RestoreOutcome outcome() const { return m_outcome; }
+
+private:
+    static QString lostTitle(const TrashEntry& entry) {
+        const QString title = titleFromText(trashedTextStart(entry, kTitleBytes));
+        return title.isEmpty() ? QStringLiteral("Restored note") : title;
+    }
+
+    void restoreInto(const TrashEntry& entry, const QString& group, const QString& title) {
+        const bool madeAgain = listGroup(group);
+        GroupRows& target = rowsOf(group);
+        // Ids are positive numbers written without leading zeros, as NextNoteId gives them.
+        const bool ownIdFree = isNoteId(entry.id) && !entry.id.startsWith(QLatin1Char('0')) &&
+                               !lists(target.rows, entry.id) &&
+                               !QFileInfo::exists(nativePath(noteBodyPath(group, entry.id)));
+        const QString id = ownIdFree ? entry.id : NextNoteId(target.rows, group);
+        RestoreFromTrash(entry, group, id, [&] {
+            NArray rows = target.rows;
+            rows.append(id, title);
+            target.stamp = WriteNotesIndex(group, rows, &target.stamp);
+            target.rows = rows;
+        });
+        m_outcome.restored.append({group, id, !ownIdFree, madeAgain});
+    }
+
+    // The listed group whose folder the name is, spelt as listed: on a file system that ignores
+    // letter case "work" is the folder of "Work", and a second group of that folder would show
+    // the same notes twice.
+    QString listedAs(const QString& group) const {
+        if (m_groups.contains(group))
+            return group;
+        const QString key = folderKey(group);
+        for (const QString& listed : m_groups) {
+            if (folderKey(listed) == key)
+                return listed;
+        }
+        return group;
+    }
+
+    // Lists the group at the end of the root index, with its folder, when it is not listed;
+    // tells whether it was not.
+    bool listGroup(const QString& group) {
+        const QString folder = nativePath(groupFolderPath(group));
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            fail(QStringLiteral("Cannot create folder"), folder,
+                 QStringLiteral("The file system refused it"));
+        for (int attempt = 1; !m_groups.contains(group); ++attempt) {
+            try {
+                GArray groups = m_groups;
+                groups.append(group);
+                m_groupsStamp = WriteGroupsIndex(groups, &m_groupsStamp);
+                m_groups = groups;
+                return true;
+            } catch (const FileChanged&) {
+                if (attempt == kTries)
+                    throw;
+                m_groups = ReadGroupsIndex(&m_groupsStamp);
+            }
+        }
+        return false;
+    }
+
+    GroupRows& rowsOf(const QString& group) {
+        auto found = m_rows.find(group);
+        if (found == m_rows.end()) {
+            GroupRows read;
+            read.rows = ReadNotesIndex(group, &read.stamp);
+            found = m_rows.insert(group, read);
+        }
+        return *found;
+    }
+
+    QString m_fallbackGroup;
+    GArray m_groups;
+    FileStamp m_groupsStamp;
+    QMap<QString, GroupRows> m_rows;
+    RestoreOutcome m_outcome;
+};
+} // namespace
+
+RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup,
+                            CommandProgress& progress) {
+    Restore restore(fallbackGroup);
+    progress.stage(QStringLiteral("Restoring notes"), entries.size());
+    for (const TrashEntry& entry : entries) {
+        restore.entry(entry);
+        progress.tick();
+    }
+    return restore.outcome();
+}

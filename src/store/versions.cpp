@@ -1,0 +1,207 @@
+#include "store/versions.h"
+
+#include "platform/contentdigest.h"
+#include "platform/failure.h"
+#include "platform/filestamp.h"
+#include "platform/movefile.h"
+#include "platform/plainfile.h"
+#include "platform/programfolder.h"
+#include "platform/safefile.h"
+#include "platform/textcodec.h"
+#include "store/keptfiles.h"
+#include "store/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace {
+const QString kKind = QStringLiteral("Quillory version 1");
+const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
+                            QStringLiteral("digest")};
+
+// The native folder of a note's versions. The group and the id are checked as the note's own
+// paths check them, so that nothing outside the notes folder is ever named.
+QString noteFolder(const QString& group, const QString& id, bool make = false) {
+    noteBodyPath(group, id);
+    return keptFolder({QStringLiteral(" versions"), group, id}, make);
+}
+
+KeptListing listingOf(const QString& folder) {
+    return listKeptEntries(folder, kKind, kRequired);
+}
+
+QString digestText(quint64 digest) {
+    return QString::number(digest, 16).rightJustified(16, QLatin1Char('0'));
+}
+
+bool isKept(const KeptListing& listing, const QString& digest) {
+    for (const KeptEntry& entry : listing.entries) {
+        if (entry.hasFile && entry.fault.isEmpty() &&
+            entry.fields.value(QStringLiteral("digest")) == digest)
+            return true;
+    }
+    return false;
+}
+
+// A second name given to the body or taken from it, and a rename of it, change its status time
+// and nothing else: the stamp follows where the body is still the file the stamp was taken of.
+void followOwnChange(const QString& body, const FileStamp& before, FileStamp& stamp) {
+    const FileStamp now = fileStamp(body);
+    if (now.exists && now.device == before.device && now.fileNumber == before.fileNumber &&
+        now.size == before.size && now.modified == before.modified) {
+        stamp = before;
+        stamp.changed = now.changed;
+    }
+}
+
+// Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
+KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
+                        const QString& title, const QString& digest, const QDateTime& now,
+                        FileStamp* stamp) {
+    const QString record = QDir(folder).filePath(recordName(entry));
+    const QString kept = QDir(folder).filePath(entry);
+    writeFileSafely(
+        record, recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
+                                    {QStringLiteral("title"), title},
+                                    {QStringLiteral("digest"), digest},
+                                    {QStringLiteral("computer"), QSysInfo::machineHostName()}}));
+    KeptVersion how = KeptVersion::Linked;
+    try {
+        if (stamp && !isUnchanged(body, *stamp))
+            throw FileChanged(body);
+        if (!linkFileWithoutReplacing(body, kept)) {
+            moveFileWithoutReplacing(body, kept);
+            how = KeptVersion::MovedAway;
+        }
+    } catch (const Failure&) {
+        QFile::remove(record);
+        throw;
+    }
+    if (stamp && how == KeptVersion::MovedAway)
+        *stamp = FileStamp{};
+    else if (stamp)
+        followOwnChange(body, *stamp, *stamp);
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The body has its second name, or has moved, and the save must go on all the same;
+        // the name is the file system's to keep now, beside a record that is durable already.
+    }
+    return how;
+}
+
+// Takes back a version whose save failed: the body that moved comes back, a second name goes.
+void undoVersion(const QString& folder, const QString& body, const QString& entry, KeptVersion how,
+                 const FileStamp& before, FileStamp* stamp) {
+    const QString kept = QDir(folder).filePath(entry);
+    try {
+        if (how == KeptVersion::MovedAway)
+            moveFileWithoutReplacing(kept, body);
+        else
+            QFile::remove(kept);
+    } catch (const Failure&) {
+        return; // the text stays among the versions, with its record
+    }
+    if (stamp)
+        followOwnChange(body, before, *stamp);
+    QFile::remove(QDir(folder).filePath(recordName(entry)));
+}
+} // namespace
+
+QString versionsFolder() {
+    return notesFolder() + QStringLiteral(" versions");
+}
+
+KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
+                               const std::function<void()>& save, const QDateTime& now,
+                               std::optional<quint64> written, FileStamp* stamp) {
+    const QString folder = noteFolder(group, id);
+    const QString body = nativePath(noteBodyPath(group, id));
+    KeptVersion how = KeptVersion::None;
+    QString entry;
+    const FileStamp before = stamp ? *stamp : FileStamp{};
+    if (isPlainFile(QStringLiteral("Cannot keep the text of"), body)) {
+        const quint64 replaced = digestOfFile(body);
+        const QString digest = digestText(replaced);
+        if (written != replaced && !isKept(listingOf(folder), digest)) {
+            noteFolder(group, id, true);
+            entry = newEntryName(now);
+            how = keepVersion(folder, body, entry, title, digest, now, stamp);
+        }
+    }
+    try {
+        save();
+    } catch (...) {
+        if (how != KeptVersion::None)
+            undoVersion(folder, body, entry, how, before, stamp);
+        throw;
+    }
+    return how;
+}
+
+void SetAsideEarlierVersions(const QString& group, const QString& id, const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    if (!QFileInfo::exists(folder))
+        return;
+    const QString groupFolder = keptFolder({QStringLiteral(" versions"), group}, false);
+    moveFileWithoutReplacing(folder,
+                             QDir(groupFolder).filePath(id + QLatin1Char(' ') + newEntryName(now)));
+}
+
+QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
+    const QString folder = noteFolder(group, id);
+    QList<NoteVersion> versions;
+    for (const KeptEntry& entry : listingOf(folder).entries) {
+        if (!entry.hasFile)
+            continue;
+        NoteVersion version{
+            entry.name, entry.kept, {}, QDir(folder).filePath(entry.name), entry.fault};
+        if (entry.fault.isEmpty()) {
+            version.title = entry.fields.value(QStringLiteral("title"));
+            const QDateTime kept = parseRecordTime(entry.fields.value(QStringLiteral("kept")));
+            if (kept.isValid())
+                version.kept = kept;
+        }
+        versions.append(version);
+    }
+    // Names tell the second alone; the records tell the millisecond of saves within one.
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const NoteVersion& a, const NoteVersion& b) { return a.kept > b.kept; });
+    return versions;
+}
+
+QString ReadVersion(const NoteVersion& version) {
+    QByteArray bytes = readWholeFile(version.path, QStringLiteral("read the earlier version"));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QString text = decodeUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QStringList PruneVersions(const QString& group, const QString& id, const VersionBounds& bounds,
+                          const QDateTime& now) {
+    const QString folder = noteFolder(group, id);
+    const QDateTime oldest = now.addDays(-bounds.maxAgeDays);
+    QStringList reasons;
+    int kept = 0;
+    for (const KeptEntry& entry : listingOf(folder).entries) {
+        if (!isExpirable(entry))
+            continue;
+        const bool counted = entry.hasFile;
+        if (counted && kept < bounds.maxCount && entry.kept >= oldest) {
+            ++kept;
+            continue;
+        }
+        if (!counted && entry.kept >= oldest)
+            continue;
+        if (const QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
+            reasons.append(reason);
+    }
+    return reasons;
+}
