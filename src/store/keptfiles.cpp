@@ -22,7 +22,7 @@ constexpr qsizetype kRandomLength = 16; // hexadecimal digits
 constexpr qsizetype kNameLength = kTimeLength + 1 + kRandomLength;
 const QString kRecordSuffix = QStringLiteral(".txt");
 // A record bigger than this is no record the program wrote.
-constexpr qsizetype kLargestRecord = 64 * 1024;
+constexpr qsizetype kLargestRecord = qsizetype(64) * 1024;
 
 bool isHexDigit(QChar c) {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
@@ -223,12 +223,12 @@ bool isExpirable(const KeptEntry& entry) {
 
 QString removeKeptEntry(const QString& folder, const KeptEntry& entry) {
     const QDir dir(folder);
-    if (const QString reason = removePlainFile(dir.filePath(entry.name)); !reason.isEmpty())
+    if (QString reason = removePlainFile(dir.filePath(entry.name)); !reason.isEmpty())
         return reason;
     QStringList rest = entry.remnants;
     rest.prepend(recordName(entry.name));
     for (const QString& name : std::as_const(rest)) {
-        if (const QString reason = removePlainFile(dir.filePath(name)); !reason.isEmpty())
+        if (QString reason = removePlainFile(dir.filePath(name)); !reason.isEmpty())
             return reason;
     }
     return {};
