@@ -197,6 +197,7 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         try {
             moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
             outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
+            outcomes[note.note].entry = note.entry;
         } catch (const Failure& failure) {
             // A file of a folder set aside keeps its record, which the next start tries again:
             // its group no longer lists it.

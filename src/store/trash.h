@@ -35,6 +35,8 @@ struct TrashedBody {
     QString id;
     Outcome outcome = Outcome::Stayed;
     QString reason;
+    // The entry's name in the trash folder once Trashed: what brings the note back.
+    QString entry = {};
 };
 
 // What TrashNotes does between its steps, each optional.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/savenote.h"
+#include "store/undohistory.h"
 
 #include <QDialog>
 
@@ -25,6 +26,8 @@ struct EditorHost {
     std::function<void(const std::function<void()>& save)> onFreshLists;
     // Shows the active group's notes afresh after a save.
     std::function<void(bool IgnoreSearchActive)> FillTListView;
+    // Takes a save that Undo can take back into the main window's history.
+    std::function<void(Reversal undo)> done;
 };
 
 // The note editor: a one-line title and a plain-text body, run modally over the main window

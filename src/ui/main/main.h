@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/removaloutcome.h"
+#include "store/undohistory.h"
 
 #include <QMainWindow>
 
@@ -233,4 +234,6 @@ private:
     QTimer* m_followLater = nullptr; // storeChanged again, once the dialog in the way is gone
     QStringList m_mergeNews;         // what the merges have to tell, once no dialog is open
     QString m_mergeFailure;          // why the last merge could not begin, told the same way
+    // The store commands of this run that Undo takes back and Redo does again.
+    UndoHistory m_undoHistory;
 };

@@ -66,7 +66,8 @@ QList<int> TQuilloryMF::selectedRowsTopFirst() const {
 
 EditorHost TQuilloryMF::editorHost() {
     return {[this](const std::function<void()>& save) { onFreshLists([] { return true; }, save); },
-            [this](bool IgnoreSearchActive) { FillTListView(IgnoreSearchActive); }};
+            [this](bool IgnoreSearchActive) { FillTListView(IgnoreSearchActive); },
+            [this](Reversal undo) { m_undoHistory.done(std::move(undo)); }};
 }
 
 void TQuilloryMF::runEditor(TForm2& editor) {
