@@ -1,7 +1,6 @@
 #include "store/deletenotes.h"
 
 #include "store/indexfiles.h"
-#include "store/noteremoval.h"
 #include "store/paths.h"
 #include "store/rowremoval.h"
 #include "store/trash.h"
@@ -10,20 +9,22 @@
 #include <QStringView>
 
 namespace {
-// The bodies of the notes at positions (in Notes) to trash, each id once: two rows of one id
-// name one file. bodyOf gives each position's body.
+// The bodies of the rows at positions to trash, each id once: two rows of one id name one
+// file. bodyOf gives each position's body, firstOf each body's first position.
 struct Bodies {
     QList<NoteToTrash> notes;
     QList<qsizetype> bodyOf;
+    QList<int> firstOf;
 
-    explicit Bodies(const QList<int>& positions) {
+    Bodies(const NArray& rows, const QList<int>& positions) {
         QHash<QStringView, qsizetype> byId;
         for (int position : positions) {
-            const QStringView id = Notes.id(position);
+            const QStringView id = rows.id(position);
             auto found = byId.constFind(id);
             if (found == byId.cend()) {
                 found = byId.insert(id, notes.size());
-                notes.append({id.toString(), Notes.title(position).toString()});
+                notes.append({id.toString(), rows.title(position).toString()});
+                firstOf.append(position);
             }
             bodyOf.append(*found);
         }
@@ -41,8 +42,53 @@ struct Bodies {
         }
         return left;
     }
+
+    // The notes whose bodies are in the trash, each by the first row that named its body.
+    QList<RemovalOutcome::Taken> taken(const QList<TrashedBody>& outcomes) const {
+        QList<RemovalOutcome::Taken> went;
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            if (outcomes[i].outcome == TrashedBody::Outcome::Trashed)
+                went.append({notes[i].id, notes[i].title, firstOf[i], outcomes[i].entry});
+        }
+        return went;
+    }
 };
+
+void dropFrom(QList<int>& positions, const QList<Unfinished>& unfinished) {
+    for (const Unfinished& note : unfinished)
+        positions.removeOne(note.position);
+}
 } // namespace
+
+TrashedRows trashRows(const QString& group, const NArray& rows, const FileStamp& stamp,
+                      const QList<int>& positions, CommandProgress& progress) {
+    // The bodies go into the trash, each beside a record of its group, id and title. The records
+    // are durable before the index lets go of the notes, and the index lets go before the bodies
+    // move: a crash at any point leaves each body listed, in the trash, or in its group named by
+    // a record, which the next start settles.
+    const QList<int> unlisted = unlistedIn(notesWithout(positions, rows), positions, rows);
+    const Bodies bodies(rows, unlisted);
+    progress.stage(QStringLiteral("Deleting notes"), bodies.notes.size());
+    QList<int> going = positions;
+    TrashedRows outcome;
+    const auto letGo = [&](const QList<TrashedBody>& mayGo) {
+        outcome.kept = bodies.stayed(unlisted, mayGo);
+        dropFrom(going, outcome.kept);
+        outcome.written = WriteNotesIndex(group, notesWithout(going, rows), &stamp);
+    };
+    const QList<TrashedBody> trashed =
+        TrashNotes(group, bodies.notes, QDateTime::currentDateTimeUtc(),
+                   {letGo, {}, [&] { progress.tick(); }});
+    // A note whose body could not move stays listed, and stays selected.
+    const QList<Unfinished> stayed = bodies.stayed(unlisted, trashed);
+    if (stayed.size() > outcome.kept.size()) {
+        dropFrom(going, stayed);
+        outcome.kept = stayed;
+        outcome.written = WriteNotesIndex(group, notesWithout(going, rows), &outcome.written);
+    }
+    outcome.taken = bodies.taken(trashed);
+    return outcome;
+}
 
 RemovalOutcome deleteNotes(const QString& group, const QList<int>& numbers,
                            CommandProgress& progress) {
@@ -54,34 +100,12 @@ RemovalOutcome deleteNotes(const QString& group, const QList<int>& numbers,
         noteBodyPath(group, Notes.id(position).toString());
         processed.add(CurrentNumber, position);
     }
-    // The bodies go into the trash, each beside a record of its group, id and title. The records
-    // are durable before the index lets go of the notes, and the index lets go before the bodies
-    // move: a crash at any point leaves each body listed, in the trash, or in its group named by
-    // a record, which the next start settles. Notes and its stamp change only at the end: after
-    // a failed write the list still matches Notes and the disk.
-    const QList<int> unlisted =
-        unlistedIn(notesWithout(processed.notePositions), processed.notePositions);
-    const Bodies bodies(unlisted);
-    progress.stage(QStringLiteral("Deleting notes"), bodies.notes.size());
-    FileStamp written;
-    QList<Unfinished> kept;
-    const auto letGo = [&](const QList<TrashedBody>& mayGo) {
-        kept = bodies.stayed(unlisted, mayGo);
-        processed.drop(positionsOf(kept));
-        written = WriteNotesIndex(group, notesWithout(processed.notePositions), &NotesStamp);
-    };
-    const QList<TrashedBody> trashed =
-        TrashNotes(group, bodies.notes, QDateTime::currentDateTimeUtc(),
-                   {letGo, {}, [&] { progress.tick(); }});
-    // A note whose body could not move stays listed, and stays selected.
-    const QList<Unfinished> stayed = bodies.stayed(unlisted, trashed);
-    if (stayed.size() > kept.size()) {
-        QList<int> relisted = positionsOf(stayed);
-        for (int position : positionsOf(kept))
-            relisted.removeOne(position);
-        processed.drop(relisted);
-        kept = stayed;
-        written = WriteNotesIndex(group, notesWithout(processed.notePositions), &written);
-    }
-    return takeOut(processed, written, kept);
+    // Notes and its stamp change only at the end: after a failed write the list still matches
+    // Notes and the disk.
+    const TrashedRows trashed =
+        trashRows(group, Notes, NotesStamp, processed.notePositions, progress);
+    processed.drop(positionsOf(trashed.kept));
+    RemovalOutcome outcome = takeOut(processed, trashed.written, trashed.kept);
+    outcome.taken = trashed.taken;
+    return outcome;
 }

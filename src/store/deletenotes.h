@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/commandprogress.h"
+#include "store/noteremoval.h"
 #include "store/removaloutcome.h"
 
 #include <QList>
@@ -15,3 +16,17 @@
 // nothing has changed) or an index cannot be written.
 RemovalOutcome deleteNotes(const QString& group, const QList<int>& numbers,
                            CommandProgress& progress);
+
+// What trashRows did to the rows it was given.
+struct TrashedRows {
+    FileStamp written;      // the index's stamp once written
+    QList<Unfinished> kept; // the notes that stayed listed, at their positions in the rows
+    QList<RemovalOutcome::Taken> taken; // the notes whose bodies went into the trash
+};
+
+// The work of a delete on any group's rows, as read from its index with stamp: the notes at
+// positions leave the index and their bodies go into the trash, in the order deleteNotes tells.
+// Throws FileChanged when another program changed the index since it was read (then nothing
+// has changed), and a Failure as deleteNotes does.
+TrashedRows trashRows(const QString& group, const NArray& rows, const FileStamp& stamp,
+                      const QList<int>& positions, CommandProgress& progress);

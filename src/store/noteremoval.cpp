@@ -24,18 +24,18 @@ QList<int> positionsOf(const QList<Unfinished>& unfinished) {
     return positions;
 }
 
-NArray notesWithout(QList<int> positions) {
+NArray notesWithout(QList<int> positions, const NArray& notes) {
     std::sort(positions.begin(), positions.end());
     QList<int> kept;
-    kept.reserve(Notes.size() - positions.size());
+    kept.reserve(notes.size() - positions.size());
     auto next = positions.cbegin();
-    for (int position = 0; position < Notes.size(); ++position) {
+    for (int position = 0; position < notes.size(); ++position) {
         if (next != positions.cend() && *next == position)
             ++next;
         else
             kept.append(position);
     }
-    return NArray::results(&Notes, std::move(kept));
+    return NArray::results(&notes, std::move(kept));
 }
 
 RemovalOutcome takeOut(const Processed& processed, const FileStamp& written,

@@ -27,9 +27,9 @@ struct Unfinished {
 
 QList<int> positionsOf(const QList<Unfinished>& unfinished);
 
-// Notes without the notes at the given positions, as rows that read through Notes: what an
+// notes without the notes at the given positions, as rows that read through notes: what an
 // index is written from before Notes itself changes, without a copy of a large group's rows.
-NArray notesWithout(QList<int> positions);
+NArray notesWithout(QList<int> positions, const NArray& notes = Notes);
 
 // Takes the processed notes out of Notes, in place, and out of the rows the list shows, now that
 // the index written has the stamp written: the search-result rows left point at their notes' new

@@ -12,6 +12,16 @@ struct RemovalOutcome {
         QString title;
         QString reason;
     };
+    // A note that went, as it was: its id and title, its row in its group's index before the
+    // command, and where it went: its trash entry (a delete) or its id in the target (a move).
+    // What an undo takes it back by.
+    struct Taken {
+        QString id;
+        QString title;
+        int position;
+        QString to;
+    };
     qsizetype done = 0;
     QList<Left> left;
+    QList<Taken> taken;
 };

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 // How often an entry is tried again when another program changes an index under its write.
 const int kTries = 10;
@@ -30,6 +33,37 @@ bool lists(const NArray& rows, const QString& id) {
     return false;
 }
 
+// Whether one id comes before another in the order ids are given: as numbers, for ids without
+// leading zeros are the longer the larger.
+bool comesBefore(QStringView id, QStringView other) {
+    return id.size() != other.size() ? id.size() < other.size() : id < other;
+}
+
+// The row where a note of id goes back to near place: no further from it than the ids beside
+// it ask.
+qsizetype placeFor(const NArray& rows, QStringView id, qsizetype place) {
+    place = std::min(place, rows.size());
+    while (place > 0 && comesBefore(id, rows.id(place - 1)))
+        --place;
+    while (place < rows.size() && comesBefore(rows.id(place), id))
+        ++place;
+    return place;
+}
+
+// The rows with a row for id and title inserted at place.
+NArray withRowAt(const NArray& rows, qsizetype place, const QString& id, const QString& title) {
+    NArray placed;
+    placed.reserve(rows.size() + 1, rows.text().size() + id.size() + title.size());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (row == place)
+            placed.append(id, title);
+        placed.append(rows.id(row), rows.title(row));
+    }
+    if (place == rows.size())
+        placed.append(id, title);
+    return placed;
+}
+
 // A record read whole names where the note was; one that is damaged, or that names a place no
 // note can have (another computer's hand may have written it), names nothing.
 bool namesItsPlace(const TrashEntry& entry) {
@@ -42,13 +76,14 @@ public:
         m_groups = ReadGroupsIndex(&m_groupsStamp);
     }
 
-    void entry(const TrashEntry& entry) {
+    // Restores the entry at the end of its group's index, or near place when it is one.
+    void entry(const TrashEntry& entry, std::optional<qsizetype> place = std::nullopt) {
         try {
             const QString group = namesItsPlace(entry) ? listedAs(entry.group) : m_fallbackGroup;
             const QString title = entry.fault.isEmpty() ? entry.title : lostTitle(entry);
             for (int attempt = 1;; ++attempt) {
                 try {
-                    restoreInto(entry, group, title);
+                    restoreInto(entry, group, title, place);
                     return;
                 } catch (const FileChanged&) {
                     m_rows.remove(group);
@@ -69,7 +104,8 @@ private:
         return title.isEmpty() ? QStringLiteral("Restored note") : title;
     }
 
-    void restoreInto(const TrashEntry& entry, const QString& group, const QString& title) {
+    void restoreInto(const TrashEntry& entry, const QString& group, const QString& title,
+                     std::optional<qsizetype> place) {
         const bool madeAgain = listGroup(group);
         GroupRows& target = rowsOf(group);
         // Ids are positive numbers written without leading zeros, as NextNoteId gives them.
@@ -79,11 +115,14 @@ private:
         const QString id = ownIdFree ? entry.id : NextNoteId(target.rows, group);
         RestoreFromTrash(entry, group, id, [&] {
             NArray rows = target.rows;
-            rows.append(id, title);
+            if (place && ownIdFree)
+                rows = withRowAt(rows, placeFor(rows, id, *place), id, title);
+            else
+                rows.append(id, title);
             target.stamp = WriteNotesIndex(group, rows, &target.stamp);
             target.rows = rows;
         });
-        m_outcome.restored.append({group, id, !ownIdFree, madeAgain});
+        m_outcome.restored.append({group, id, !ownIdFree, madeAgain, title});
     }
 
     // The listed group whose folder the name is, spelt as listed: on a file system that ignores
@@ -143,10 +182,16 @@ private:
 
 RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup,
                             CommandProgress& progress) {
+    return restoreNotesAt(entries, {}, fallbackGroup, progress);
+}
+
+RestoreOutcome restoreNotesAt(const QList<TrashEntry>& entries, const QList<int>& places,
+                              const QString& fallbackGroup, CommandProgress& progress) {
     Restore restore(fallbackGroup);
     progress.stage(QStringLiteral("Restoring notes"), entries.size());
-    for (const TrashEntry& entry : entries) {
-        restore.entry(entry);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        restore.entry(entries[i],
+                      i < places.size() ? std::optional<qsizetype>(places[i]) : std::nullopt);
         progress.tick();
     }
     return restore.outcome();

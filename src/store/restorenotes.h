@@ -13,6 +13,7 @@ struct RestoreOutcome {
         QString id;
         bool newId = false;          // the note's own id was taken, or its record gave none
         bool groupMadeAgain = false; // its group was no longer listed
+        QString title = {};
     };
     QList<Restored> restored;
     // One text for each entry that stayed in the trash, naming the file and the reason.
@@ -29,3 +30,12 @@ struct RestoreOutcome {
 // entry: what stays is told in the outcome.
 RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fallbackGroup,
                             CommandProgress& progress);
+
+// restoreNotes for an undo of a delete: each entry's row goes back to places[i], the row it had
+// in its group's index before the delete, as far as the ids allow. An index orders its notes
+// as they came, each new one under a larger id than the one before it (see NextNoteId): so a
+// note never lands before a larger id or after a smaller one beside it, and a note that has to
+// take a new id comes at the end, as a new note does. Entries given in the order of their
+// places come back in the order they had. An entry beyond places goes at the end.
+RestoreOutcome restoreNotesAt(const QList<TrashEntry>& entries, const QList<int>& places,
+                              const QString& fallbackGroup, CommandProgress& progress);

@@ -33,14 +33,14 @@ quint16 idBits(QStringView id) {
 }
 } // namespace
 
-QList<int> unlistedIn(const NArray& rows, const QList<int>& positions) {
-    // Views into Notes, which does not change meanwhile: no string is made per row, and a
+QList<int> unlistedIn(const NArray& rows, const QList<int>& positions, const NArray& notes) {
+    // Views into notes, which does not change meanwhile: no string is made per row, and a
     // million rows are mostly ruled out by the bitmap alone.
     QSet<QStringView> ids;
     std::vector<bool> mayBe(1 << 16);
     for (int position : positions) {
-        ids.insert(Notes.id(position));
-        mayBe[idBits(Notes.id(position))] = true;
+        ids.insert(notes.id(position));
+        mayBe[idBits(notes.id(position))] = true;
     }
     QSet<QStringView> listed;
     for (qsizetype row = 0; row < rows.size(); ++row) {
@@ -53,7 +53,7 @@ QList<int> unlistedIn(const NArray& rows, const QList<int>& positions) {
     }
     QList<int> unlisted;
     for (int position : positions) {
-        if (!listed.contains(Notes.id(position)))
+        if (!listed.contains(notes.id(position)))
             unlisted.append(position);
     }
     return unlisted;

@@ -9,6 +9,6 @@ void removeRows(NArray& rows, QList<int> positions);
 // taken out of Notes: each position drops by the number of removed positions below it.
 void repointResults(NArray& results, QList<int> removedPositions);
 
-// Of the notes at the given positions in Notes, those whose id no row of rows lists: their
+// Of the notes at the given positions in notes, those whose id no row of rows lists: their
 // body files can go. A file that another row still names stays.
-QList<int> unlistedIn(const NArray& rows, const QList<int>& positions);
+QList<int> unlistedIn(const NArray& rows, const QList<int>& positions, const NArray& notes = Notes);
