@@ -16,6 +16,12 @@ ReversalOutcome runNewest(QList<Reversal>& from, QList<Reversal>& to, CommandPro
 void UndoHistory::done(Reversal undo) {
     m_undo.append(std::move(undo));
     m_redo.clear();
+    changed();
+}
+
+void UndoHistory::changed() const {
+    if (m_onChange)
+        m_onChange();
 }
 
 QString UndoHistory::undoWhat() const {
@@ -27,9 +33,13 @@ QString UndoHistory::redoWhat() const {
 }
 
 ReversalOutcome UndoHistory::undo(CommandProgress& progress) {
-    return runNewest(m_undo, m_redo, progress);
+    ReversalOutcome outcome = runNewest(m_undo, m_redo, progress);
+    changed();
+    return outcome;
 }
 
 ReversalOutcome UndoHistory::redo(CommandProgress& progress) {
-    return runNewest(m_redo, m_undo, progress);
+    ReversalOutcome outcome = runNewest(m_redo, m_undo, progress);
+    changed();
+    return outcome;
 }

@@ -36,6 +36,9 @@ struct Reversal {
 class UndoHistory {
 public:
     void done(Reversal undo);
+    // Told whenever what Undo or Redo would run changes, so that the menu's entries follow
+    // whichever command pushed a step.
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
     bool canUndo() const { return !m_undo.isEmpty(); }
     bool canRedo() const { return !m_redo.isEmpty(); }
@@ -49,6 +52,9 @@ public:
     ReversalOutcome redo(CommandProgress& progress);
 
 private:
+    void changed() const;
+
     QList<Reversal> m_undo;
     QList<Reversal> m_redo;
+    std::function<void()> m_onChange;
 };

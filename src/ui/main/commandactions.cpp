@@ -25,6 +25,11 @@ void TQuilloryMF::buildActions() {
         newCommand(this, QStringLiteral("Deleted Notes..."), QStringLiteral("Deleted Notes"));
     Addanewgroup1 = newCommand(this, QStringLiteral("Add new group"), QStringLiteral("+Group"));
     Removegroup1 = newCommand(this, QStringLiteral("Remove group"), QStringLiteral("-Group"));
+    Undo1 = newCommand(this, QStringLiteral("Undo"), QStringLiteral("Undo"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Redo1 = newCommand(this, QStringLiteral("Redo"), QStringLiteral("Redo"));
+    Redo1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     Exit1 = newCommand(this, QStringLiteral("E&xit"), QStringLiteral("Quit"));
     connect(Addnote1, &QAction::triggered, this, command(&TQuilloryMF::AddNotes));
     connect(Viewnote1, &QAction::triggered, this, command(&TQuilloryMF::ViewNote));
@@ -32,6 +37,8 @@ void TQuilloryMF::buildActions() {
     connect(DeletedNotes1, &QAction::triggered, this, command(&TQuilloryMF::DeletedNotes1Click));
     connect(Addanewgroup1, &QAction::triggered, this, command(&TQuilloryMF::AddGroup));
     connect(Removegroup1, &QAction::triggered, this, command(&TQuilloryMF::RemoveGroup));
+    connect(Undo1, &QAction::triggered, this, command(&TQuilloryMF::Undo1Click));
+    connect(Redo1, &QAction::triggered, this, command(&TQuilloryMF::Redo1Click));
     connect(Exit1, &QAction::triggered, this, &TQuilloryMF::ExitCommand);
 
     // Keys for what only the mouse reached: the Groups drop-down and Move to Group. They work

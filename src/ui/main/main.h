@@ -112,6 +112,10 @@ public:
     void Preferences1Click();
     // The window of deleted notes, where they are restored or removed for good.
     void DeletedNotes1Click();
+    // Undo and Redo: the newest store command of this run taken back, or done again; in the
+    // search box, its typing.
+    void Undo1Click();
+    void Redo1Click();
 
     // The controls, by their names.
     QWidget* pnl1 = nullptr;
@@ -145,7 +149,10 @@ public:
     QAction* Addanewgroup1 = nullptr;
     QAction* Removegroup1 = nullptr;
     QAction* DeletedNotes1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;       // the main menu's Edit, whose captions follow the undo history
     QAction* groupsKey = nullptr; // Ctrl+G and the toolbar's Groups: the Groups drop-down
     QSystemTrayIcon* trycn1 = nullptr;
     StoreWatcher* storeWatcher = nullptr;
@@ -225,6 +232,11 @@ private:
     // After a delete or a move: the list without the notes that went, the notes left selected
     // and, when some were left, the report of why.
     void showRemovalOutcome(const QList<RemovalOutcome::Left>& left, const QString& report);
+    // Runs the newest step of Undo or Redo and shows where the notes are now.
+    void runUndoStep(bool redo);
+    void showReversalOutcome(const ReversalOutcome& outcome);
+    // Undo and Redo named after what they would run, disabled when there is nothing.
+    void showUndoSteps();
     // How an editor over this window saves into its lists.
     EditorHost editorHost();
     void runEditor(TForm2& editor);

@@ -60,6 +60,11 @@ void TQuilloryMF::buildMainMenu() {
     file->addAction(Exit1);
     assignAccessKeys(file);
 
+    Edit1 = menuBar()->addMenu(QStringLiteral("&Edit"));
+    Edit1->addActions({Undo1, Redo1});
+    showUndoSteps();
+    m_undoHistory.setOnChange([this] { showUndoSteps(); });
+
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     QAction* Preferences1 = settings->addAction(QStringLiteral("Preferences"));
     assignAccessKeys(settings);

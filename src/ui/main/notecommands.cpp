@@ -6,6 +6,7 @@
 #include "store/deletenotes.h"
 #include "store/helper.h"
 #include "store/movenotes.h"
+#include "store/undodelete.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/groupnames.h"
 #include "ui/main/longwork.h"
@@ -124,6 +125,8 @@ void TQuilloryMF::deleteSelectedNotes() {
     LongWork work(this, QStringLiteral("Deleting notes"));
     const RemovalOutcome outcome = deleteNotes(group, selectedNumbersTopFirst(), work);
     work.finish();
+    if (!outcome.taken.isEmpty())
+        m_undoHistory.done(deleteReversal(group, outcome.taken));
     showRemovalOutcome(outcome.left,
                        unfinishedText(QStringLiteral("Could not delete"), outcome.left));
 }
