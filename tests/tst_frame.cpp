@@ -59,6 +59,7 @@ class TestFrame : public QObject {
 private slots:
     void deleteAsksFirst();
     void deleteRowsFourAndTwo();
+    void deleteUndoneFromTheEditMenu();
     void deleteDuringSearchRepoints();
     void deleteOfMissingBodyRemovesItsRow();
     void failedIndexWriteKeepsListAndNotes();
@@ -115,6 +116,36 @@ void TestFrame::deleteRowsFourAndTwo() {
     QVERIFY(!folder.exists("Notes/Default/2") && !folder.exists("Notes/Default/4"));
     QCOMPARE(CurrentNumber, 2);
     QCOMPARE(selectedRows(window), QList<int>());
+}
+
+// The Edit menu names the step; Undo brings the notes back selected, a failure is told and
+// keeps the step for another try.
+void TestFrame::deleteUndoneFromTheEditMenu() {
+    TestFolder folder;
+    writeGroup(folder, "Default", {1, 2, 3, 4, 5});
+    ScriptedPrompts prompts;
+    prompts.confirmations = {true};
+    TQuilloryMF window;
+    selectRows(window, {1, 3});
+    window.DeleteNote();
+    QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Undo Delete", "&Redo (off)"}));
+
+    QVERIFY(QFile::rename(folder.path("Notes/Index.txt"), folder.path("Notes/Index.away")));
+    QVERIFY(QDir().mkpath(folder.path("Notes/Index.txt")));
+    window.Undo1->trigger();
+    QCOMPARE(prompts.kinds(), QStringList({"confirm", "error"}));
+    QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Undo Delete", "&Redo (off)"}));
+    QVERIFY(QDir(folder.path("Notes/Index.txt")).removeRecursively());
+    QVERIFY(QFile::rename(folder.path("Notes/Index.away"), folder.path("Notes/Index.txt")));
+
+    window.Undo1->trigger();
+    QCOMPARE(shownRows(window), QStringList({"5 t5", "4 t4", "3 t3", "2 t2", "1 t1"}));
+    QCOMPARE(selectedRows(window), QList<int>({1, 3}));
+    QCOMPARE(folder.read("Notes/Default/4"), QByteArray("b4"));
+    QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Undo (off)", "&Redo Delete"}));
+    window.Redo1->trigger();
+    QCOMPARE(shownRows(window), QStringList({"3 t5", "2 t3", "1 t1"}));
+    QCOMPARE(prompts.kinds(), QStringList({"confirm", "error"}));
 }
 
 void TestFrame::deleteDuringSearchRepoints() {
@@ -377,13 +408,17 @@ void TestFrame::mainMenuCaptions() {
     QStringList titles;
     for (const QAction* menu : window.menuBar()->actions())
         titles.append(menu->text());
-    QCOMPARE(titles, QStringList({"&File", "&Settings", "&Help"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Settings", "&Help"}));
     QCOMPARE(captions(mainMenu(window, 0)),
              QStringList({"&Add note", "&View note", "&Delete note", "D&eleted Notes...", "-",
                           "&Search titles and text", "-", "Add &new group", "&Remove group", "-",
                           "E&xit"}));
-    QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Preferences"}));
-    QCOMPARE(captions(mainMenu(window, 2)),
+    QCOMPARE(captions(mainMenu(window, 1)), QStringList({"&Undo (off)", "&Redo (off)"}));
+    QCOMPARE(window.Undo1->shortcut(), QKeySequence("Ctrl+Z"));
+    QCOMPARE(window.Redo1->shortcuts(),
+             QList({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    QCOMPARE(captions(mainMenu(window, 2)), QStringList({"&Preferences"}));
+    QCOMPARE(captions(mainMenu(window, 3)),
              QStringList({"&Github Page", "&Report Bug", "&About Quillory"}));
     const QList<QAction*> file = mainMenu(window, 0)->actions();
     QCOMPARE(file[0]->shortcut(), QKeySequence("Ctrl+N"));
@@ -545,7 +580,7 @@ void TestFrame::aboutBox() {
     TestFolder folder;
     ScriptedPrompts prompts;
     TQuilloryMF window;
-    mainMenu(window, 2)->actions().last()->trigger();
+    mainMenu(window, 3)->actions().last()->trigger();
     QCOMPARE(prompts.kinds(), QStringList({"inform"}));
     QCOMPARE(prompts.shown[0].caption, QString("Information"));
     const QStringList lines = prompts.shown[0].text.split('\n');
