@@ -3,16 +3,15 @@
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
+#include "store/groupagain.h"
 #include "store/indexfiles.h"
 #include "store/noteids.h"
 #include "store/paths.h"
+#include "store/rowplaces.h"
 #include "store/trashedtext.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QMap>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -24,45 +23,6 @@ struct GroupRows {
     NArray rows;
     FileStamp stamp;
 };
-
-bool lists(const NArray& rows, const QString& id) {
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (rows.id(row) == id)
-            return true;
-    }
-    return false;
-}
-
-// Whether one id comes before another in the order ids are given: as numbers, for ids without
-// leading zeros are the longer the larger.
-bool comesBefore(QStringView id, QStringView other) {
-    return id.size() != other.size() ? id.size() < other.size() : id < other;
-}
-
-// The row where a note of id goes back to near place: no further from it than the ids beside
-// it ask.
-qsizetype placeFor(const NArray& rows, QStringView id, qsizetype place) {
-    place = std::min(place, rows.size());
-    while (place > 0 && comesBefore(id, rows.id(place - 1)))
-        --place;
-    while (place < rows.size() && comesBefore(rows.id(place), id))
-        ++place;
-    return place;
-}
-
-// The rows with a row for id and title inserted at place.
-NArray withRowAt(const NArray& rows, qsizetype place, const QString& id, const QString& title) {
-    NArray placed;
-    placed.reserve(rows.size() + 1, rows.text().size() + id.size() + title.size());
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (row == place)
-            placed.append(id, title);
-        placed.append(rows.id(row), rows.title(row));
-    }
-    if (place == rows.size())
-        placed.append(id, title);
-    return placed;
-}
 
 // A record read whole names where the note was; one that is damaged, or that names a place no
 // note can have (another computer's hand may have written it), names nothing.
@@ -106,12 +66,9 @@ private:
 
     void restoreInto(const TrashEntry& entry, const QString& group, const QString& title,
                      std::optional<qsizetype> place) {
-        const bool madeAgain = listGroup(group);
+        const bool madeAgain = listGroupAgain(group, m_groups, m_groupsStamp);
         GroupRows& target = rowsOf(group);
-        // Ids are positive numbers written without leading zeros, as NextNoteId gives them.
-        const bool ownIdFree = isNoteId(entry.id) && !entry.id.startsWith(QLatin1Char('0')) &&
-                               !lists(target.rows, entry.id) &&
-                               !QFileInfo::exists(nativePath(noteBodyPath(group, entry.id)));
+        const bool ownIdFree = idIsFree(target.rows, group, entry.id);
         const QString id = ownIdFree ? entry.id : NextNoteId(target.rows, group);
         RestoreFromTrash(entry, group, id, [&] {
             NArray rows = target.rows;
@@ -137,29 +94,6 @@ private:
                 return listed;
         }
         return group;
-    }
-
-    // Lists the group at the end of the root index, with its folder, when it is not listed;
-    // tells whether it was not.
-    bool listGroup(const QString& group) {
-        const QString folder = nativePath(groupFolderPath(group));
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-            fail(QStringLiteral("Cannot create folder"), folder,
-                 QStringLiteral("The file system refused it"));
-        for (int attempt = 1; !m_groups.contains(group); ++attempt) {
-            try {
-                GArray groups = m_groups;
-                groups.append(group);
-                m_groupsStamp = WriteGroupsIndex(groups, &m_groupsStamp);
-                m_groups = groups;
-                return true;
-            } catch (const FileChanged&) {
-                if (attempt == kTries)
-                    throw;
-                m_groups = ReadGroupsIndex(&m_groupsStamp);
-            }
-        }
-        return false;
     }
 
     GroupRows& rowsOf(const QString& group) {

@@ -32,10 +32,8 @@ RestoreOutcome restoreNotes(const QList<TrashEntry>& entries, const QString& fal
                             CommandProgress& progress);
 
 // restoreNotes for an undo of a delete: each entry's row goes back to places[i], the row it had
-// in its group's index before the delete, as far as the ids allow. An index orders its notes
-// as they came, each new one under a larger id than the one before it (see NextNoteId): so a
-// note never lands before a larger id or after a smaller one beside it, and a note that has to
-// take a new id comes at the end, as a new note does. Entries given in the order of their
+// in its group's index before the delete, as far as the ids allow (see placeFor); a note that
+// has to take a new id comes at the end, as a new note does. Entries given in the order of their
 // places come back in the order they had. An entry beyond places goes at the end.
 RestoreOutcome restoreNotesAt(const QList<TrashEntry>& entries, const QList<int>& places,
                               const QString& fallbackGroup, CommandProgress& progress);

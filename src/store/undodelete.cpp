@@ -3,6 +3,7 @@
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "store/deletenotes.h"
+#include "store/groupagain.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
 #include "store/restorenotes.h"
@@ -62,9 +63,7 @@ ReversalOutcome undoDelete(const QString& group, QList<RemovalOutcome::Taken> de
     outcome.group = group;
     for (const RestoreOutcome::Restored& note : restored.restored) {
         if (note.groupMadeAgain)
-            outcome.told.append(
-                QStringLiteral("The group \"%1\" had been removed since: it has been made again.")
-                    .arg(note.group));
+            outcome.told.append(groupMadeAgainText(note.group));
         if (note.newId)
             outcome.told.append(
                 QStringLiteral("\"%1\" came back under a new id: another note has taken its own "
