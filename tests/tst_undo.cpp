@@ -1,8 +1,10 @@
 #include "store/deletenotes.h"
 #include "store/indexfiles.h"
+#include "store/movenotes.h"
 #include "store/trash.h"
 #include "store/undodelete.h"
 #include "store/undohistory.h"
+#include "store/undomove.h"
 #include "testfolder.h"
 
 #include <QtTest>
@@ -30,17 +32,36 @@ void loadStore(const TestFolder& folder) {
     ShownNotes = Notes;
 }
 
-// Every note of Default as "id:title=body", in index order, read from the disk.
-QStringList notesOnDisk(const TestFolder& folder) {
+// Every note of the group as "id:title=body", in index order, read from the disk.
+QStringList notesOnDisk(const TestFolder& folder, const QString& group = "Default") {
     QStringList notes;
-    const NArray rows = ReadNotesIndex("Default");
+    const NArray rows = ReadNotesIndex(group);
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const QString id = rows.id(row).toString();
         notes.append(id + ':' + rows.title(row).toString() + '=' +
-                     QString::fromUtf8(folder.read("Notes/Default/" + id).mid(3)));
+                     QString::fromUtf8(folder.read("Notes/" + group + "/" + id).mid(3)));
     }
     return notes;
 }
+
+// Beside Default, the group Work of note 1 holding w.
+void addWork(const TestFolder& folder) {
+    folder.write("Notes/Index.txt", "Default\r\nWork\r\n");
+    folder.write("Notes/Work/Index.txt", "1:w\r\n");
+    folder.write("Notes/Work/1", kMark + "w");
+    Groups = {"Default", "Work"};
+}
+
+// Moves notes 4 and 2 (display numbers 4 and 2) to Work, where they are 2 and 3, and keeps
+// the step in history.
+void moveTwo(UndoHistory& history) {
+    Quiet progress;
+    const MoveOutcome outcome = moveNotes("Default", "Work", {4, 2}, progress);
+    QCOMPARE(outcome.notes.taken.size(), 2);
+    history.done(moveReversal("Default", "Work", outcome.notes.taken));
+}
+
+const QStringList kMovedToWork{"1:w=w", "2:d=d", "3:b=b"};
 
 // Deletes notes 2 and 4 (display numbers 4 and 2) and keeps the step in history.
 void deleteTwo(UndoHistory& history) {
@@ -60,6 +81,9 @@ private slots:
     void deleteUndoneAfterChangesSince();
     void deleteRedoneAfterChangesSince_data();
     void deleteRedoneAfterChangesSince();
+    void moveUndoneAndRedone();
+    void moveUndoneAfterChangesSince_data();
+    void moveUndoneAfterChangesSince();
 };
 
 // Delete, undo, redo, undo: the notes come back to their rows with their titles and bodies
@@ -183,6 +207,92 @@ void TestUndo::deleteRedoneAfterChangesSince() {
     QVERIFY(history.canUndo());
     history.undo(progress);
     QVERIFY(notesOnDisk(folder).contains("4:d=d"));
+}
+
+// Move, undo, redo, undo: the notes go back to their ids and rows in their group, and to the
+// same ids and rows in the other group in between.
+void TestUndo::moveUndoneAndRedone() {
+    TestFolder folder;
+    loadStore(folder);
+    addWork(folder);
+    const QStringList before = notesOnDisk(folder);
+    UndoHistory history;
+    moveTwo(history);
+    QCOMPARE(notesOnDisk(folder, "Work"), kMovedToWork);
+    QCOMPARE(history.undoWhat(), QString("Move"));
+    Quiet progress;
+    for (int round = 0; round < 2; ++round) {
+        const ReversalOutcome undone = history.undo(progress);
+        QVERIFY2(undone.told.isEmpty(), qPrintable(undone.told.join('\n')));
+        QCOMPARE(undone.group, QString("Default"));
+        QCOMPARE(undone.ids, QStringList({"2", "4"}));
+        QCOMPARE(notesOnDisk(folder), before);
+        QCOMPARE(notesOnDisk(folder, "Work"), QStringList({"1:w=w"}));
+        QVERIFY(!folder.exists("Notes/Work/2") && !folder.exists("Notes/Work/3"));
+        if (round == 1)
+            break;
+        const ReversalOutcome redone = history.redo(progress);
+        QVERIFY(redone.told.isEmpty());
+        QCOMPARE(redone.group, QString("Work"));
+        QCOMPARE(notesOnDisk(folder), QStringList({"1:a=a", "3:c=c"}));
+        QCOMPARE(notesOnDisk(folder, "Work"), kMovedToWork);
+    }
+    QVERIFY(QDir(folder.path("Notes")).entryList({" moving *"}, QDir::Files).isEmpty());
+}
+
+// What changed between the move and its undo is kept, and what could not go back as it was
+// is told.
+void TestUndo::moveUndoneAfterChangesSince_data() {
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("work");
+    QTest::addColumn<QByteArray>("groups");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("nothing") << "" << QStringList{"1:a=a", "2:b=b", "3:c=c", "4:d=d"}
+                             << QStringList{"1:w=w"} << QByteArray("Default\r\nWork\r\n") << "";
+    QTest::newRow("an id taken") << "taken"
+                                 << QStringList{"1:a=a", "2:b=b", "3:c=c", "4:x=x", "5:d=d"}
+                                 << QStringList{"1:w=w"} << QByteArray("Default\r\nWork\r\n")
+                                 << "\"d\" went back under a new id";
+    QTest::newRow("the group removed")
+        << "removed" << QStringList{"2:b=b", "4:d=d"} << QStringList{"1:w=w"}
+        << QByteArray("Work\r\nDefault\r\n") << "The group \"Default\" had been removed since";
+    QTest::newRow("a note gone on")
+        << "gone" << QStringList{"1:a=a", "2:b=b", "3:c=c"} << QStringList{"1:w=w"}
+        << QByteArray("Default\r\nWork\r\n") << "\"d\" is no longer in \"Work\"";
+}
+
+void TestUndo::moveUndoneAfterChangesSince() {
+    QFETCH(QString, since);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, work);
+    QFETCH(QByteArray, groups);
+    QFETCH(QString, told);
+    TestFolder folder;
+    loadStore(folder);
+    addWork(folder);
+    UndoHistory history;
+    moveTwo(history);
+    if (since == "taken") {
+        folder.write("Notes/Default/Index.txt", "1:a\r\n3:c\r\n4:x\r\n");
+        folder.write("Notes/Default/4", kMark + "x");
+    } else if (since == "removed") {
+        folder.write("Notes/Index.txt", "Work\r\n");
+        QVERIFY(QDir(folder.path("Notes/Default")).removeRecursively());
+    } else if (since == "gone") {
+        folder.write("Notes/Work/Index.txt", "1:w\r\n3:b\r\n");
+        QVERIFY(QFile::remove(folder.path("Notes/Work/2")));
+    }
+    Quiet progress;
+    const ReversalOutcome outcome = history.undo(progress);
+    QCOMPARE(notesOnDisk(folder), notes);
+    QCOMPARE(notesOnDisk(folder, "Work"), work);
+    QCOMPARE(folder.read("Notes/Index.txt"), groups);
+    if (told.isEmpty())
+        QVERIFY2(outcome.told.isEmpty(), qPrintable(outcome.told.join('\n')));
+    else
+        QVERIFY2(outcome.told.join('\n').contains(told), qPrintable(outcome.told.join('\n')));
+    QVERIFY(history.canRedo());
 }
 
 QTEST_GUILESS_MAIN(TestUndo)

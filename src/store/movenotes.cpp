@@ -7,33 +7,54 @@
 #include "store/moverecord.h"
 #include "store/notebodies.h"
 #include "store/noteids.h"
-#include "store/noteremoval.h"
 #include "store/paths.h"
+#include "store/rowplaces.h"
 #include "store/rowremoval.h"
+
+#include <QSet>
 
 #include <algorithm>
 
-MoveOutcome moveNotes(const QString& source, const QString& target, const QList<int>& numbers,
-                      CommandProgress& progress) {
+namespace {
+// The target's rows with the copies listed: at their wanted rows those that kept their ids,
+// the others at the end, in the order of the move.
+NArray listedCopies(NArray rows, const NArray& source, const QList<int>& positions,
+                    const QList<MovedNote>& planned, const QList<bool>& keepsPlace,
+                    const QList<WantedPlace>& wanted, const QList<qsizetype>& copied) {
+    for (qsizetype i : copied) {
+        const QString& id = planned[i].targetId;
+        const QString title = source.title(positions[i]).toString();
+        if (keepsPlace[i])
+            rows = withRowAt(rows, placeFor(rows, id, wanted[i].position), id, title);
+        else
+            rows.append(id, title);
+    }
+    return rows;
+}
+} // namespace
+
+MovedRows moveRows(const QString& source, const NArray& rows, const FileStamp& stamp,
+                   const QList<int>& positions, const QString& target,
+                   const QList<WantedPlace>& wanted, CommandProgress& progress) {
     FileStamp targetStamp;
-    NArray targetNotes = ReadNotesIndex(target, &targetStamp);
-    const qsizetype listedBefore = targetNotes.size();
+    const NArray targetBefore = ReadNotesIndex(target, &targetStamp);
 
     // Every note's new id is chosen before any file is copied (an id that cannot be a file
     // name, or a target whose last id is not a number, stops the command here) and written
     // down, so that a move cut short can be settled at the next start.
-    QList<int> positions;
+    NArray planning = targetBefore;
     QList<MovedNote> planned;
-    quint64 largest = largestNoteId(targetNotes);
-    for (int number : numbers) {
-        const int position = NotePosition(number);
-        const QString sourceId = Notes.id(position).toString();
+    QList<bool> keepsPlace;
+    quint64 largest = largestNoteId(planning);
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const QString sourceId = rows.id(positions[i]).toString();
         noteBodyPath(source, sourceId);
-        const QString id = NextNoteId(targetNotes, target, largest);
-        targetNotes.append(id, Notes.title(position));
+        const bool keeps = i < wanted.size() && idIsFree(planning, target, wanted[i].id);
+        const QString id = keeps ? wanted[i].id : NextNoteId(planning, target, largest);
+        planning.append(id, rows.title(positions[i]));
         largest = std::max(largest, id.toULongLong());
-        positions.append(position);
         planned.append({sourceId, id});
+        keepsPlace.append(keeps);
     }
     MoveRecord record = WriteMoveRecord(source, target, planned);
     // What the move left when an error ends it: settled now, or else at the next start.
@@ -44,73 +65,99 @@ MoveOutcome moveNotes(const QString& source, const QString& target, const QList<
         }
     };
 
-    progress.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), numbers.size());
-    Processed processed;
-    QList<Unfinished> unfinished;
-    QList<int> notCopied; // rows of targetNotes
+    progress.stage(QStringLiteral("Copying notes to \"%1\"").arg(target), positions.size());
+    MovedRows outcome;
+    QList<int> moved;        // positions in rows
+    QList<qsizetype> copied; // notes of planned
     bool copiedBytes = false;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        CurrentNumber = numbers[i];
+    for (qsizetype i = 0; i < positions.size(); ++i) {
         QString reason;
         const std::optional<Duplicate> copy =
             CopyNoteFile(noteBodyPath(source, planned[i].sourceId),
                          noteBodyPath(target, planned[i].targetId), false, &reason);
         if (copy) {
-            processed.add(CurrentNumber, positions[i]);
+            moved.append(positions[i]);
+            copied.append(i);
             copiedBytes = copiedBytes || *copy == Duplicate::Copied;
         } else {
-            unfinished.append({positions[i], reason});
-            notCopied.append(int(listedBefore + i));
+            outcome.unfinished.append({positions[i], reason});
         }
         progress.tick();
     }
-    targetNotes.removeRows(notCopied);
     // The copies are listed in the target before the source lets go of the notes, and the
     // sources are deleted last: a crash at any point leaves every note listed with its body.
     try {
         const QString targetFolder = nativePath(groupFolderPath(target));
         if (copiedBytes)
             syncFileSystem(targetFolder);
-        else if (!processed.notePositions.isEmpty())
+        else if (!moved.isEmpty())
             syncFolder(targetFolder);
-        WriteNotesIndex(target, targetNotes, &targetStamp);
+        WriteNotesIndex(
+            target,
+            listedCopies(targetBefore, rows, positions, planned, keepsPlace, wanted, copied),
+            &targetStamp);
     } catch (...) {
         settleAfterError();
         throw;
     }
-    const NArray remaining = notesWithout(processed.notePositions);
-    FileStamp written;
+    const NArray remaining = notesWithout(moved, rows);
     try {
-        written = WriteNotesIndex(source, remaining, &NotesStamp);
+        outcome.written = WriteNotesIndex(source, remaining, &stamp);
     } catch (...) {
         settleAfterError();
         throw;
     }
-    const QList<int> moved = unlistedIn(remaining, processed.notePositions);
+    const QList<int> unlisted = unlistedIn(remaining, moved, rows);
     progress.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source),
-                   moved.size());
+                   unlisted.size());
     QList<Unfinished> stayed;
-    for (int position : moved) {
+    for (int position : unlisted) {
         QString reason;
-        if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
+        if (!DeleteNoteBody(source, rows.id(position).toString(), &reason))
             stayed.append({position, reason});
         progress.tick();
     }
     // A note whose source could not go stays in its group, listed and selected, and its copy
     // leaves the target again: no body is left that no index lists.
-    MoveOutcome outcome;
     if (stayed.isEmpty()) {
         RemoveMoveRecord(record);
     } else {
-        processed.drop(positionsOf(stayed));
-        unfinished += stayed;
-        written = WriteNotesIndex(source, notesWithout(processed.notePositions), &written);
+        for (const Unfinished& note : stayed)
+            moved.removeOne(note.position);
+        outcome.unfinished += stayed;
+        outcome.written = WriteNotesIndex(source, notesWithout(moved, rows), &outcome.written);
         try {
             SettleMove(record);
         } catch (const Failure& failure) {
             outcome.copiesStillListed = failure.text();
         }
     }
-    outcome.notes = takeOut(processed, written, unfinished);
+    QSet<int> stayedAt;
+    for (const Unfinished& note : stayed)
+        stayedAt.insert(note.position);
+    for (qsizetype i : copied) {
+        if (!stayedAt.contains(positions[i]))
+            outcome.taken.append({planned[i].sourceId, rows.title(positions[i]).toString(),
+                                  positions[i], planned[i].targetId});
+    }
+    return outcome;
+}
+
+MoveOutcome moveNotes(const QString& source, const QString& target, const QList<int>& numbers,
+                      CommandProgress& progress) {
+    Processed processed;
+    for (int number : numbers) {
+        CurrentNumber = number;
+        processed.add(number, NotePosition(number));
+    }
+    // Notes and its stamp change only at the end: after a failed write the list still matches
+    // Notes and the disk.
+    const MovedRows moved =
+        moveRows(source, Notes, NotesStamp, processed.notePositions, target, {}, progress);
+    processed.drop(positionsOf(moved.unfinished));
+    MoveOutcome outcome;
+    outcome.notes = takeOut(processed, moved.written, moved.unfinished);
+    outcome.notes.taken = moved.taken;
+    outcome.copiesStillListed = moved.copiesStillListed;
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include "store/helper.h"
 #include "store/movenotes.h"
 #include "store/undodelete.h"
+#include "store/undomove.h"
 #include "ui/editor/editorshow.h"
 #include "ui/main/groupnames.h"
 #include "ui/main/longwork.h"
@@ -147,6 +148,8 @@ void TQuilloryMF::moveSelectedNotes(const QString& target) {
     LongWork work(this, QStringLiteral("Moving notes"));
     const MoveOutcome outcome = moveNotes(source, target, selectedNumbersTopFirst(), work);
     work.finish();
+    if (!outcome.notes.taken.isEmpty())
+        m_undoHistory.done(moveReversal(source, target, outcome.notes.taken));
     QString report = unfinishedText(QStringLiteral("Could not move"), outcome.notes.left);
     if (outcome.copiesStillListed)
         report += QStringLiteral("\nTheir copies are still listed in \"%1\": %2")
