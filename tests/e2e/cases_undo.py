@@ -5,6 +5,7 @@ search box keeping its own Ctrl+Z, and an undo after the notes' group was remove
 import shutil
 
 from cases_textsearch import Reader
+from cases_windows import popup_opens
 from quillory_e2e import *
 
 INFO_CAPTION = r"^Info$"
@@ -107,8 +108,8 @@ def case_undo_after_group_removed(desktop, program):
     select_top_row(desktop)
     delete_selected(desktop, "the top row")
     program.wait_file("Notes/Default/Index.txt", b"1:a\r\n2:b\r\n3:c\r\n", "the index after Delete")
-    program.write("Notes/Index.txt", b"Work\r\n")
     shutil.rmtree(program.path("Notes", "Default"))
+    program.write("Notes/Index.txt", b"Work\r\n")
     reader.wait_rows([], "the list once the group is gone")
     desktop.key("ctrl+z")
     desktop.wait_active(INFO_CAPTION, "the message that the group was made again")
@@ -120,7 +121,41 @@ def case_undo_after_group_removed(desktop, program):
     reader.wait_rows(["1 d"], "the list of the group made again")
 
 
+def case_undo_move(desktop, program):
+    """Two notes moved to Work by Ctrl+M, Ctrl+Z: they are back in Default under their ids in
+    their rows; Ctrl+Y moves them again and shows Work, where they are; Ctrl+Z brings them back
+    and shows Default again."""
+    seed_notes(program, ABCD)
+    program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
+    program.write("Notes/Work/Index.txt", b"1:w\r\n")
+    program.write("Notes/Work/1", BOM + b"body w")
+    moved_index = (b"1:a\r\n4:d\r\n", b"1:w\r\n2:c\r\n3:b\r\n")
+    reader = Reader(desktop, program)
+    program.start_shown()
+    reader.wait_rows(ALL_ROWS, "the list at the start")
+    desktop.key("Home", "Down", "shift+Down")
+    popup_opens(desktop, ["ctrl+m"], "Move to Group on Ctrl+M")
+    desktop.key("Down", "Return")
+    program.wait_file("Notes/Work/Index.txt", moved_index[1], "Work after the move")
+    program.wait_file("Notes/Default/Index.txt", moved_index[0], "Default after the move")
+    reader.wait_rows(["2 d", "1 a"], "the list after the move")
+    # (the key, whether the notes are back in Default, the rows the list shows then)
+    for key, back, rows in [("ctrl+z", True, ALL_ROWS), ("ctrl+y", False, ["3 b", "2 c", "1 w"]),
+                            ("ctrl+z", True, ALL_ROWS)]:
+        desktop.key(key)
+        program.wait_file("Notes/Default/Index.txt", ALL_INDEX if back else moved_index[0],
+                          f"Default after {key}")
+        program.wait_file("Notes/Work/Index.txt", b"1:w\r\n" if back else moved_index[1],
+                          f"Work after {key}")
+        reader.wait_rows(rows, f"the list after {key}")
+        if back:
+            check_bodies(program, "Default", ABCD, f"after {key}")
+            left = sorted(os.listdir(program.path("Notes", "Work")))
+            check(left == ["1", "Index.txt"], f"after {key} Work holds {left}")
+
+
 CASES = {
+    "undo_move": (case_undo_move, False),
     "undo_delete": (case_undo_delete, False),
     "undo_steps": (case_undo_steps, False),
     "undo_after_group_removed": (case_undo_after_group_removed, False),
