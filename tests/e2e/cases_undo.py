@@ -61,7 +61,8 @@ def case_undo_delete(desktop, program):
 
 def case_undo_steps(desktop, program):
     """Two deletes undone newest first (Ctrl+Z, then Alt+E, U), then done again by Ctrl+Shift+Z
-    and Ctrl+Y; in the search box Ctrl+Z undoes the typing and leaves the notes alone."""
+    and Ctrl+Y; in the search box Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo the typing and
+    leave the notes alone."""
     seed_notes(program, ABCD)
     reader = Reader(desktop, program)
     program.start_shown()
@@ -86,14 +87,22 @@ def case_undo_steps(desktop, program):
     program.wait_file("Notes/Default/Index.txt", b"2:b\r\n3:c\r\n", "the index after Ctrl+Y")
     reader.wait_rows(["2 c", "1 b"], "the list after both redos")
 
-    # Undo has the second delete to take back, but the box's own typing comes first.
+    # Undo and Redo both have a step now, but in the search box its own typing comes first.
+    desktop.key("ctrl+z")
+    three = b"1:a\r\n2:b\r\n3:c\r\n"
+    program.wait_file("Notes/Default/Index.txt", three, "the index after Ctrl+Z in the list")
     desktop.key("ctrl+shift+f")
     desktop.type("z")
     reader.wait_rows([], "the list while the box holds z")
     desktop.key("ctrl+z")
-    reader.wait_rows(["2 c", "1 b"], "the list after Ctrl+Z in the search box")
-    check(read_bytes(program.path("Notes", "Default", "Index.txt")) == b"2:b\r\n3:c\r\n",
-          "Ctrl+Z in the search box changed the notes")
+    reader.wait_rows(["3 c", "2 b", "1 a"], "the list after Ctrl+Z in the search box")
+    desktop.key("ctrl+y")
+    reader.wait_rows([], "the list after Ctrl+Y in the search box")
+    desktop.key("ctrl+shift+z", "ctrl+z", "ctrl+shift+z")
+    reader.wait_rows([], "the list after Ctrl+Z and Ctrl+Shift+Z in the search box")
+    time.sleep(0.5)
+    check(read_bytes(program.path("Notes", "Default", "Index.txt")) == three,
+          "Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y in the search box changed the notes")
 
 
 def case_undo_after_group_removed(desktop, program):

@@ -53,6 +53,13 @@ bool isMenuKey(const QKeyEvent* key) {
     return isPlainKey(key, Qt::Key_Delete) || isPlainKey(key, Qt::Key_Return) ||
            isPlainKey(key, Qt::Key_Enter);
 }
+
+// Ctrl+Y: Redo in the window, and in the search box the redo of its typing, as Ctrl+Shift+Z
+// is, also where the system's keys do not give a line edit Ctrl+Y.
+bool isCtrlY(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Y &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
 } // namespace
 
 TQuilloryMF::TQuilloryMF(QWidget* parent) : QMainWindow(parent) {
@@ -281,6 +288,11 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             return true;
         }
+        // The box keeps its edit keys, as it keeps Ctrl+Z and Ctrl+Shift+Z by itself.
+        if (watched == btn12 && isCtrlY(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -291,6 +303,10 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         }
         if (watched == lv1 && lv1KeyDown(key->key(), key->modifiers()))
             return true;
+        if (watched == btn12 && isCtrlY(key)) {
+            btn12->redo();
+            return true;
+        }
         // From the search box down into what it found.
         if (watched == btn12 && isPlainKey(key, Qt::Key_Down)) {
             static_cast<NoteListView*>(lv1)->enterAtTop();

@@ -21,8 +21,8 @@ QString stepCaption(const QString& verb, const QString& what) {
 } // namespace
 
 void TQuilloryMF::Undo1Click() {
-    // The box keeps its own Ctrl+Z, but the menu's entry and a shortcut that reaches the
-    // window still mean the typing while the box has the focus.
+    // The box keeps its own keys (see eventFilter); the menu's entries, too, mean its typing
+    // while it has the focus.
     if (btn12->hasFocus())
         btn12->undo();
     else
