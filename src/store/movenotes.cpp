@@ -16,20 +16,19 @@
 #include <algorithm>
 
 namespace {
-// The target's rows with the copies listed: at their wanted rows those that kept their ids,
-// the others at the end, in the order of the move.
-NArray listedCopies(NArray rows, const NArray& source, const QList<int>& positions,
+// The target's rows with the copies listed: at their wanted rows those that kept their ids, the
+// others at the end, in the order of the move.
+NArray listedCopies(const NArray& rows, const NArray& source, const QList<int>& positions,
                     const QList<MovedNote>& planned, const QList<bool>& keepsPlace,
                     const QList<WantedPlace>& wanted, const QList<qsizetype>& copied) {
+    QList<Returning> copies;
     for (qsizetype i : copied) {
-        const QString& id = planned[i].targetId;
-        const QString title = source.title(positions[i]).toString();
-        if (keepsPlace[i])
-            rows = withRowAt(rows, placeFor(rows, id, wanted[i].position), id, title);
-        else
-            rows.append(id, title);
+        copies.append(
+            {planned[i].targetId, source.title(positions[i]).toString(),
+             i < wanted.size() ? std::optional<qsizetype>(wanted[i].position) : std::nullopt,
+             !keepsPlace[i]});
     }
-    return rows;
+    return withNotesBack(rows, copies);
 }
 } // namespace
 

@@ -10,8 +10,10 @@
 #include "store/rowplaces.h"
 #include "store/trashedtext.h"
 
+#include <QHash>
 #include <QMap>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -36,23 +38,27 @@ public:
         m_groups = ReadGroupsIndex(&m_groupsStamp);
     }
 
-    // Restores the entry at the end of its group's index, or near place when it is one.
-    void entry(const TrashEntry& entry, std::optional<qsizetype> place = std::nullopt) {
-        try {
+    // Restores the entries, each near its place where it has one, else at the end of its
+    // group's index: one listing a group.
+    void entries(const QList<TrashEntry>& entries, const QList<int>& places,
+                 CommandProgress& progress) {
+        QStringList order;
+        QHash<QString, QList<Returning>> notesOf;
+        QHash<QString, QList<const TrashEntry*>> entriesOf;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const TrashEntry& entry = entries[i];
             const QString group = namesItsPlace(entry) ? listedAs(entry.group) : m_fallbackGroup;
-            const QString title = entry.fault.isEmpty() ? entry.title : lostTitle(entry);
-            for (int attempt = 1;; ++attempt) {
-                try {
-                    restoreInto(entry, group, title, place);
-                    return;
-                } catch (const FileChanged&) {
-                    m_rows.remove(group);
-                    if (attempt == kTries)
-                        throw;
-                }
-            }
-        } catch (const Failure& failure) {
-            m_outcome.stayed.append(failure.text());
+            if (!entriesOf.contains(group))
+                order.append(group);
+            entriesOf[group].append(&entry);
+            notesOf[group].append(
+                {entry.id, entry.fault.isEmpty() ? entry.title : lostTitle(entry),
+                 i < places.size() ? std::optional<qsizetype>(places[i]) : std::nullopt});
+        }
+        for (const QString& group : std::as_const(order)) {
+            restoreGroup(group, entriesOf[group], notesOf[group]);
+            for (qsizetype i = 0; i < entriesOf[group].size(); ++i)
+                progress.tick();
         }
     }
 
@@ -64,22 +70,61 @@ private:
         return title.isEmpty() ? QStringLiteral("Restored note") : title;
     }
 
-    void restoreInto(const TrashEntry& entry, const QString& group, const QString& title,
-                     std::optional<qsizetype> place) {
-        const bool madeAgain = listGroupAgain(group, m_groups, m_groupsStamp);
+    void restoreGroup(const QString& group, const QList<const TrashEntry*>& entries,
+                      const QList<Returning>& notes) {
+        try {
+            const bool madeAgain = listGroupAgain(group, m_groups, m_groupsStamp);
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    restoreInto(group, entries, notes, madeAgain);
+                    return;
+                } catch (const FileChanged&) {
+                    m_rows.remove(group);
+                    if (attempt == kTries)
+                        throw;
+                }
+            }
+        } catch (const Failure& failure) {
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                m_outcome.stayed.append(failure.text());
+        }
+    }
+
+    // Chooses each note's id, under which its body comes back, then lists those that came back
+    // by one write of the group's index.
+    void restoreInto(const QString& group, const QList<const TrashEntry*>& entries,
+                     QList<Returning> notes, bool madeAgain) {
         GroupRows& target = rowsOf(group);
-        const bool ownIdFree = idIsFree(target.rows, group, entry.id);
-        const QString id = ownIdFree ? entry.id : NextNoteId(target.rows, group);
-        RestoreFromTrash(entry, group, id, [&] {
-            NArray rows = target.rows;
-            if (place && ownIdFree)
-                rows = withRowAt(rows, placeFor(rows, id, *place), id, title);
+        NArray planning = target.rows;
+        quint64 largest = largestNoteId(planning);
+        QList<EntryToRestore> restoring;
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            Returning& note = notes[i];
+            note.newId = !idIsFree(planning, group, note.id);
+            if (note.newId)
+                note.id = NextNoteId(planning, group, largest);
+            planning.append(note.id, note.title);
+            largest = std::max(largest, note.id.toULongLong());
+            restoring.append({*entries[i], note.id});
+        }
+        const QStringList stayed =
+            RestoreAllFromTrash(group, restoring, [&](const QList<bool>& back) {
+                QList<Returning> listed;
+                for (qsizetype i = 0; i < notes.size(); ++i) {
+                    if (back[i])
+                        listed.append(notes[i]);
+                }
+                const NArray rows = withNotesBack(target.rows, listed);
+                target.stamp = WriteNotesIndex(group, rows, &target.stamp);
+                target.rows = rows;
+            });
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            if (stayed[i].isEmpty())
+                m_outcome.restored.append(
+                    {group, notes[i].id, notes[i].newId, madeAgain, notes[i].title});
             else
-                rows.append(id, title);
-            target.stamp = WriteNotesIndex(group, rows, &target.stamp);
-            target.rows = rows;
-        });
-        m_outcome.restored.append({group, id, !ownIdFree, madeAgain, title});
+                m_outcome.stayed.append(stayed[i]);
+        }
     }
 
     // The listed group whose folder the name is, spelt as listed: on a file system that ignores
@@ -123,10 +168,6 @@ RestoreOutcome restoreNotesAt(const QList<TrashEntry>& entries, const QList<int>
                               const QString& fallbackGroup, CommandProgress& progress) {
     Restore restore(fallbackGroup);
     progress.stage(QStringLiteral("Restoring notes"), entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        restore.entry(entries[i],
-                      i < places.size() ? std::optional<qsizetype>(places[i]) : std::nullopt);
-        progress.tick();
-    }
+    restore.entries(entries, places, progress);
     return restore.outcome();
 }

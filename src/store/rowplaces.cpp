@@ -35,15 +35,38 @@ qsizetype placeFor(const NArray& rows, QStringView id, qsizetype place) {
     return place;
 }
 
-NArray withRowAt(const NArray& rows, qsizetype place, const QString& id, const QString& title) {
-    NArray placed;
-    placed.reserve(rows.size() + 1, rows.text().size() + id.size() + title.size());
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (row == place)
-            placed.append(id, title);
-        placed.append(rows.id(row), rows.title(row));
+NArray withNotesBack(const NArray& rows, const QList<Returning>& notes) {
+    struct Placed {
+        qsizetype place;
+        qsizetype note;
+    };
+    QList<Placed> placed;
+    QList<qsizetype> atEnd;
+    qsizetype before = 0;
+    qsizetype characters = rows.text().size();
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Returning& note = notes[i];
+        characters += note.id.size() + note.title.size();
+        if (note.place && !note.newId)
+            placed.append(
+                {placeFor(rows, note.id, std::max<qsizetype>(*note.place - before, 0)), i});
+        else
+            atEnd.append(i);
+        if (note.place)
+            ++before;
     }
-    if (place == rows.size())
-        placed.append(id, title);
-    return placed;
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.place < b.place; });
+    NArray back;
+    back.reserve(rows.size() + notes.size(), characters);
+    auto next = placed.cbegin();
+    for (qsizetype row = 0; row <= rows.size(); ++row) {
+        for (; next != placed.cend() && next->place == row; ++next)
+            back.append(notes[next->note].id, notes[next->note].title);
+        if (row < rows.size())
+            back.append(rows.id(row), rows.title(row));
+    }
+    for (qsizetype i : atEnd)
+        back.append(notes[i].id, notes[i].title);
+    return back;
 }

@@ -2,8 +2,11 @@
 
 #include "store/state.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 // Where a note goes back to in its group's index when an undo returns it. An index orders its
 // notes as they came, each new one under a larger id than the one before it (see NextNoteId),
@@ -17,5 +20,17 @@ bool idIsFree(const NArray& rows, const QString& group, const QString& id);
 // the ids beside it ask, so that it never lands before a larger id or after a smaller one.
 qsizetype placeFor(const NArray& rows, QStringView id, qsizetype place);
 
-// The rows with a row for id and title inserted at place.
-NArray withRowAt(const NArray& rows, qsizetype place, const QString& id, const QString& title);
+// A note that comes back into a group: its row before it left, where it goes back to, and
+// whether it has to come under a new id, which puts it at the end as a new note.
+struct Returning {
+    QString id;
+    QString title;
+    std::optional<qsizetype> place;
+    bool newId = false;
+};
+
+// The rows with the notes back, in one pass: those of their own ids at their rows as far as the
+// ids allow (see placeFor), the others at the end in their order. The notes come in the order
+// of their rows, which counted the notes before them: those left with them, so that each goes
+// back to its row less the notes given before it.
+NArray withNotesBack(const NArray& rows, const QList<Returning>& notes);

@@ -293,29 +293,57 @@ void TrashRecordReader::read(TrashEntry& entry) {
 
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
                          const std::function<void()>& list) {
-    const QString folder = nativeTrashFolder();
-    const QString body = fileIn(folder, entry.name);
-    QString target = nativePath(noteBodyPath(group, id));
-    if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
-        fail(QStringLiteral("Cannot restore file"), body,
-             QStringLiteral("It is no longer in the trash"));
-    moveFileWithoutReplacing(body, target);
-    if (list) {
-        try {
+    const QStringList stayed = RestoreAllFromTrash(group, {{entry, id}}, [&](const QList<bool>&) {
+        if (list)
             list();
-        } catch (...) {
+    });
+    if (!stayed.first().isEmpty())
+        throw Failure(stayed.first());
+    return nativePath(noteBodyPath(group, id));
+}
+
+QStringList RestoreAllFromTrash(const QString& group, const QList<EntryToRestore>& entries,
+                                const std::function<void(const QList<bool>& back)>& list) {
+    const QString folder = nativeTrashFolder();
+    QStringList stayed;
+    QList<bool> back;
+    for (const EntryToRestore& restoring : entries) {
+        try {
+            const QString body = fileIn(folder, restoring.entry.name);
+            if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
+                fail(QStringLiteral("Cannot restore file"), body,
+                     QStringLiteral("It is no longer in the trash"));
+            moveFileWithoutReplacing(body, nativePath(noteBodyPath(group, restoring.id)));
+            stayed.append(QString());
+            back.append(true);
+        } catch (const Failure& failure) {
+            stayed.append(failure.text());
+            back.append(false);
+        }
+    }
+    if (!back.contains(true))
+        return stayed;
+    try {
+        list(back);
+    } catch (...) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
             try {
-                moveFileWithoutReplacing(target, body);
+                if (back[i])
+                    moveFileWithoutReplacing(nativePath(noteBodyPath(group, entries[i].id)),
+                                             fileIn(folder, entries[i].entry.name));
             } catch (const Failure&) {
                 // Then the body stays in its group, unlisted, where the next start finds it.
             }
-            throw;
         }
+        throw;
     }
-    // Should the record stay (a kill, a file another program holds), it is a record without its
+    // Should a record stay (a kill, a file another program holds), it is a record without its
     // body, which the trash passes over and expires in its time.
-    QFile::remove(fileIn(folder, recordName(entry.name)));
-    return target;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (back[i])
+            QFile::remove(fileIn(folder, recordName(entries[i].entry.name)));
+    }
+    return stayed;
 }
 
 QStringList EmptyTrash(const QList<TrashEntry>& entries) {

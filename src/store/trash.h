@@ -119,6 +119,20 @@ private:
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
                          const std::function<void()>& list);
 
+// An entry to bring back, and the id the caller chose for it.
+struct EntryToRestore {
+    TrashEntry entry;
+    QString id;
+};
+
+// RestoreFromTrash for many entries of one group with one listing: every body moves back, then
+// list runs once, told for each entry whether its body came back, then their records go. Gives
+// for each entry the reason it stayed in the trash, empty where it came back; list does not run
+// when none did. Should list throw, every body that came back goes into the trash again and the
+// exception goes on.
+QStringList RestoreAllFromTrash(const QString& group, const QList<EntryToRestore>& entries,
+                                const std::function<void(const QList<bool>& back)>& list);
+
 // Removes the given entries for good, or every entry (not the foreign files) when none are
 // given. Gives one reason for each entry that stayed.
 QStringList EmptyTrash(const QList<TrashEntry>& entries);
