@@ -45,11 +45,17 @@ MovedRows moveRows(const QString& source, const NArray& rows, const FileStamp& s
     QList<MovedNote> planned;
     QList<bool> keepsPlace;
     quint64 largest = largestNoteId(planning);
+    // Only a move back wants ids: a move of a million notes makes no set of them.
+    std::optional<GroupIds> ids;
+    if (!wanted.isEmpty())
+        ids.emplace(planning, target);
     for (qsizetype i = 0; i < positions.size(); ++i) {
         const QString sourceId = rows.id(positions[i]).toString();
         noteBodyPath(source, sourceId);
-        const bool keeps = i < wanted.size() && idIsFree(planning, target, wanted[i].id);
+        const bool keeps = ids && i < wanted.size() && ids->isFree(wanted[i].id);
         const QString id = keeps ? wanted[i].id : NextNoteId(planning, target, largest);
+        if (ids)
+            ids->take(id);
         planning.append(id, rows.title(positions[i]));
         largest = std::max(largest, id.toULongLong());
         planned.append({sourceId, id});

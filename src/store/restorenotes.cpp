@@ -96,13 +96,15 @@ private:
                      QList<Returning> notes, bool madeAgain) {
         GroupRows& target = rowsOf(group);
         NArray planning = target.rows;
+        GroupIds ids(planning, group);
         quint64 largest = largestNoteId(planning);
         QList<EntryToRestore> restoring;
         for (qsizetype i = 0; i < notes.size(); ++i) {
             Returning& note = notes[i];
-            note.newId = !idIsFree(planning, group, note.id);
+            note.newId = !ids.isFree(note.id);
             if (note.newId)
                 note.id = NextNoteId(planning, group, largest);
+            ids.take(note.id);
             planning.append(note.id, note.title);
             largest = std::max(largest, note.id.toULongLong());
             restoring.append({*entries[i], note.id});

@@ -16,14 +16,15 @@ bool comesBefore(QStringView id, QStringView other) {
 }
 } // namespace
 
-bool idIsFree(const NArray& rows, const QString& group, const QString& id) {
-    if (!isNoteId(id) || id.startsWith(QLatin1Char('0')))
-        return false;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (rows.id(row) == id)
-            return false;
-    }
-    return !QFileInfo::exists(nativePath(noteBodyPath(group, id)));
+GroupIds::GroupIds(const NArray& rows, QString group) : m_group(std::move(group)) {
+    m_ids.reserve(rows.size());
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        m_ids.insert(rows.id(row).toString());
+}
+
+bool GroupIds::isFree(const QString& id) const {
+    return isNoteId(id) && !id.startsWith(QLatin1Char('0')) && !m_ids.contains(id) &&
+           !QFileInfo::exists(nativePath(noteBodyPath(m_group, id)));
 }
 
 qsizetype placeFor(const NArray& rows, QStringView id, qsizetype place) {

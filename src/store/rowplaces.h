@@ -3,6 +3,7 @@
 #include "store/state.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -12,9 +13,20 @@
 // notes as they came, each new one under a larger id than the one before it (see NextNoteId),
 // and the list shows the last row on top.
 
-// Whether a note can take id in the group whose index holds rows: a note id as NextNoteId gives
-// them (no leading zeros), listed by no row, and no file of that name in the group's folder.
-bool idIsFree(const NArray& rows, const QString& group, const QString& id);
+// The ids a group's index and folder hold, to tell which id a note can take while notes are
+// planned into the group.
+class GroupIds {
+public:
+    GroupIds(const NArray& rows, QString group);
+    // Whether a note can take id: a note id as NextNoteId gives them (no leading zeros), listed
+    // by no row, taken by no note planned so far, and no file of that name in the folder.
+    bool isFree(const QString& id) const;
+    void take(const QString& id) { m_ids.insert(id); }
+
+private:
+    QSet<QString> m_ids;
+    QString m_group;
+};
 
 // The row where a note of id goes back to near place, the row it had: no further from it than
 // the ids beside it ask, so that it never lands before a larger id or after a smaller one.
