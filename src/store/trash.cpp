@@ -149,8 +149,9 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                                 {QStringLiteral("computer"), QSysInfo::machineHostName()}};
             if (!group.isEmpty()) {
                 fields.insert(QStringLiteral("group"), group);
-                body = nativePath(notes[i].file.isEmpty() ? noteBodyPath(group, notes[i].id)
-                                                          : groupFolderPath(group) + name);
+                body = nativePath(notes[i].file.isEmpty()
+                                      ? noteBodyPath(group, notes[i].id)
+                                      : groupFolderPath(group) + QLatin1Char('\\') + name);
             }
             QString movesFrom = body;
             if (!steps.setAside.isEmpty()) {
