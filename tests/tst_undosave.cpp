@@ -65,6 +65,7 @@ private slots:
     void bodyThatWasMissing();
     void changedSince_data();
     void changedSince();
+    void groupRemovedSince();
     void versionGoneSince();
 };
 
@@ -178,6 +179,25 @@ void TestUndoSave::changedSince() {
     QCOMPARE(folder.read("Notes/Default/" + id), kMark + "old text");
     if (!body.isNull())
         QCOMPARE(folder.read("Notes/Default/1"), body);
+}
+
+// The note's group removed since (by another program): it is made again, at the end of the root
+// index, for the text before the save.
+void TestUndoSave::groupRemovedSince() {
+    TestFolder folder;
+    loadStore(folder);
+    Quiet quiet;
+    const ReplacedText replaced = viewAndSave("new", "new text");
+    folder.write("Notes/Index.txt", "Other\r\n");
+    QDir(folder.path("Notes/Default")).removeRecursively();
+
+    const ReversalOutcome undone = saveReversal(replaced).run(quiet);
+    QVERIFY(!undone.inverse);
+    QCOMPARE(undone.told.size(), 2);
+    QVERIFY2(undone.told[1].contains("made again"), qPrintable(undone.told[1]));
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Other\r\nDefault\r\n"));
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("1:old\r\n"));
+    QCOMPARE(folder.read("Notes/Default/1"), kMark + "old text");
 }
 
 // The version that held the text before is gone (emptied, pruned): nothing changes, and the

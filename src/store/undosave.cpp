@@ -148,11 +148,15 @@ ReversalOutcome asNoteOfItsOwn(const ReplacedText& save, const NoteNow& now,
     outcome.told.append(QStringLiteral("The note \"%1\" %2, and that change stays: the text "
                                        "before the save is a note of its own, \"%3\".")
                             .arg(save.title, why, save.earlierTitle));
+    if (!listed.joined)
+        outcome.told.append(
+            QStringLiteral("The group \"%1\" had been removed since: it was made again for it.")
+                .arg(listed.name));
     return outcome;
 }
 
 ReversalOutcome takeBack(const ReplacedText& save, CommandProgress& progress) {
-    progress.stage(QStringLiteral("Undoing the save"), 1);
+    progress.stage(QStringLiteral("Saving \"%1\"").arg(save.earlierTitle), 1);
     NoteNow now = noteNow(save);
     const std::optional<QString> earlier = textBefore(save, now);
     ReversalOutcome outcome;
