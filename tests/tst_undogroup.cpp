@@ -160,7 +160,7 @@ void TestUndoGroup::entryEmptiedSince() {
     QCOMPARE(undone.ids, QStringList({"3", "2"}));
     QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray("3:a\r\n2:c\r\n"));
     QCOMPARE(undone.told.size(), 1);
-    QVERIFY2(undone.told[0].contains(gone), qPrintable(undone.told[0]));
+    QVERIFY2(undone.told[0].contains("\"b\" of \"Work\""), qPrintable(undone.told[0]));
 }
 
 void TestUndoGroup::redoRefusedWhenChangedSince_data() {

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -38,12 +39,20 @@ void restoreFile(const QString& group, const RemovedFiles::File& file) {
     QFile::remove(QDir(trash).filePath(recordName(file.entry)));
 }
 
-// The trash entries of the notes' bodies, in the order of the group's index.
-QList<TrashEntry> entriesOf(const RemovedGroup& removed, const QString& group) {
+// The trash entries of the notes' bodies, in the order of the group's index; told names each
+// note whose entry was emptied from the trash since.
+QList<TrashEntry> entriesOf(const RemovedGroup& removed, const QString& group, QStringList& told) {
+    const QDir trash(keptFolder({QStringLiteral(" trash")}, false));
     QList<TrashEntry> entries;
     for (const RemovedFiles::Note& note : removed.files.notes) {
         if (note.entry.isEmpty())
             continue;
+        if (!QFileInfo::exists(trash.filePath(note.entry))) {
+            told.append(QStringLiteral("The note \"%1\" of \"%2\" does not come back: it was "
+                                       "emptied from the trash since.")
+                            .arg(note.title, removed.name));
+            continue;
+        }
         TrashEntry entry;
         entry.name = note.entry;
         entry.group = group;
@@ -68,21 +77,22 @@ ReversalOutcome redoRemoval(const QString& group, const NArray& left, CommandPro
         return outcome;
     }
     const RemovedGroup removed = removeGroup(group, progress);
-    outcome.group = ActiveGroupName();
+    if (!Groups.isEmpty())
+        outcome.group = ActiveGroupName();
     outcome.inverse = [removed](CommandProgress& again) { return undoRemoval(removed, again); };
     return outcome;
 }
 
 ReversalOutcome undoRemoval(const RemovedGroup& removed, CommandProgress& progress) {
     const ListedGroup listed = listGroupAt(removed.name, removed.place);
-    const RestoreOutcome restored =
-        restoreNotes(entriesOf(removed, listed.name), listed.name, progress);
     ReversalOutcome outcome;
     outcome.group = listed.name;
     if (listed.joined)
         outcome.told.append(QStringLiteral("A group \"%1\" had been made again since \"%2\" was "
                                            "removed: its notes were added to it.")
                                 .arg(listed.name, removed.name));
+    const QList<TrashEntry> entries = entriesOf(removed, listed.name, outcome.told);
+    const RestoreOutcome restored = restoreNotes(entries, listed.name, progress);
     qsizetype newIds = 0;
     for (const RestoreOutcome::Restored& note : restored.restored) {
         outcome.ids.append(note.id);
