@@ -181,9 +181,10 @@ RemovedFiles RemoveGroupFolder(const QString& group, const std::function<void()>
     QHash<QString, QString> titles;
     RemovedFiles removed;
     ForEachNoteRow(group, [&](const QString& id, const QString& title) {
-        if (!titles.contains(id))
-            removed.notes.append({id, title, {}});
-        addTitle(titles, id, title);
+        if (titles.contains(id))
+            return;
+        titles.insert(id, title);
+        removed.notes.append({id, title, {}});
     });
     const QList<NoteToTrash> files = filesToTrash(folder, titles);
     // Held until the folder is gone: locked before it is set aside, so that no other program

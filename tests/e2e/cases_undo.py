@@ -21,6 +21,14 @@ def remove_group_keys(desktop, name):
     desktop.focus_returns(MAIN_CAPTION, f"the main window after removing {name}")
 
 
+def shown_group(desktop, bus):
+    """The main window's status line and the list's cells, as a screen reader reads them."""
+    tree = desktop.accessible_tree(bus)
+    labels = [node["name"] for node in tree if node["role"] == "label"]
+    cells = [node["name"] for node in tree if node["role"] == "table cell"]
+    return next((label for label in labels if label.startswith("  ")), None), cells
+
+
 def case_undo_remove_group(desktop, program):
     """-Group, then Ctrl+Z in the list: the group is back at its place in the root index, which
     the Groups drop-down shows, with its notes in their order and their bodies; Ctrl+Shift+Z
@@ -32,7 +40,11 @@ def case_undo_remove_group(desktop, program):
     program.write("Notes/Work/Index.txt", WORK_INDEX)
     for note_id, text in [(3, "text a"), (1, "text b"), (2, "text c\r\nsecond line")]:
         program.write(f"Notes/Work/{note_id}", BOM + text.encode())
+    bus = desktop.start_accessibility_bus()
+    program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     program.start_shown()
+    wait_until("the status line at the start",
+               lambda: shown_group(desktop, bus)[0] == "  DEFAULT [1/3]", timeout=30)
     remove_group_keys(desktop, "work")
     program.wait_file("Notes/Index.txt", b"Default\r\nHome\r\n", "the root index after -Group")
     check(not os.path.exists(program.path("Notes", "Work")), "the group's folder stayed")
@@ -51,6 +63,10 @@ def case_undo_remove_group(desktop, program):
         check(read_bytes(program.path("Notes", "Work", "2")) == BOM + b"text c\r\nsecond line",
               f"a body differs after the {step}")
         desktop.focus_returns(MAIN_CAPTION, f"the main window after the {step}")
+        # The window shows the group back in its place among the groups, with its notes.
+        wait_until(f"the group and its notes shown after the {step}",
+                   lambda: shown_group(desktop, bus) == (
+                       "  WORK [2/3]", ["3 c", "c", "2 b", "b", "1 a", "a"]), timeout=30)
     check(not [name for name in os.listdir(program.path("Notes", " trash"))
                if not name.endswith(".txt")], "bodies stayed in the trash after the undo")
 
