@@ -1,3 +1,4 @@
+#include "immutable.h"
 #include "platform/failure.h"
 #include "store/groupcommands.h"
 #include "store/indexfiles.h"
@@ -57,6 +58,8 @@ private slots:
     void undoRedoUndo();
     void groupMadeAgainSince();
     void entryEmptiedSince();
+    void failedListingPutsBodiesBack();
+    void cutShortUndoIsSettled();
     void redoRefusedWhenChangedSince_data();
     void redoRefusedWhenChangedSince();
 };
@@ -161,6 +164,46 @@ void TestUndoGroup::entryEmptiedSince() {
     QCOMPARE(folder.read("Notes/Work/Index.txt"), QByteArray("3:a\r\n2:c\r\n"));
     QCOMPARE(undone.told.size(), 1);
     QVERIFY2(undone.told[0].contains("\"b\" of \"Work\""), qPrintable(undone.told[0]));
+}
+
+// The index cannot take the notes (another program holds it): they go back into the trash with
+// their records, and the step may run again.
+void TestUndoGroup::failedListingPutsBodiesBack() {
+    TestFolder folder;
+    loadStore(folder);
+    Quiet quiet;
+    const Reversal undo = groupRemovalReversal(removeGroup("Work", quiet));
+    folder.write("Notes/Work/Index.txt", "");
+    {
+        const Immutable immutable({folder.path("Notes/Work/Index.txt")});
+        if (!immutable.ok())
+            QSKIP("chattr +i needs root and a file system that has it");
+        QVERIFY_THROWS_EXCEPTION(Failure, undo.run(quiet));
+    }
+    QCOMPARE(folder.read("Notes/Index.txt"), QByteArray("Default\r\nHome\r\n"));
+    QCOMPARE(QDir(folder.path("Notes/Work")).entryList(QDir::Files), QStringList({"Index.txt"}));
+    QCOMPARE(ListTrash().entries.size(), 4);
+    const ReversalOutcome undone = undo.run(quiet);
+    QCOMPARE(undone.told, QStringList());
+    QCOMPARE(groupOnDisk(folder, "Work"), kWorkAsItWas);
+}
+
+// A kill between the bodies' moves and the index write leaves them unlisted in the group, beside
+// records that still name them: the next start puts them back into the trash.
+void TestUndoGroup::cutShortUndoIsSettled() {
+    TestFolder folder;
+    loadStore(folder);
+    Quiet quiet;
+    const RemovedGroup removed = removeGroup("Work", quiet);
+    folder.write("Notes/Index.txt", "Default\r\nWork\r\nHome\r\n");
+    QVERIFY(QDir().mkpath(folder.path("Notes/Work")));
+    const RemovedFiles::Note& note = removed.files.notes[0];
+    QVERIFY(QDir().rename(folder.path("Notes/ trash/" + note.entry),
+                          folder.path("Notes/Work/" + note.id)));
+    QCOMPARE(SettleCutShortDeletes(), QStringList());
+    QVERIFY(!folder.exists("Notes/Work/" + note.id));
+    QCOMPARE(folder.read("Notes/ trash/" + note.entry), kMark + "text a");
+    QCOMPARE(ListTrash().entries.size(), 4);
 }
 
 void TestUndoGroup::redoRefusedWhenChangedSince_data() {

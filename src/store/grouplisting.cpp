@@ -53,6 +53,19 @@ ListedGroup listGroupAt(const QString& name, qsizetype place) {
     }
 }
 
+void unlistMadeGroup(const QString& name) {
+    try {
+        FileStamp stamp;
+        GArray groups = ReadGroupsIndex(&stamp);
+        if (groups.removeAll(name) == 0)
+            return;
+        WriteGroupsIndex(groups, &stamp);
+        QDir().rmdir(nativePath(groupFolderPath(name)));
+    } catch (const Failure&) {
+        // Then the group stays listed, with nothing in it.
+    }
+}
+
 void reloadGroupsKeepingActive() {
     const QString active =
         ActiveGroup >= 0 && ActiveGroup < Groups.size() ? Groups[ActiveGroup] : QString();

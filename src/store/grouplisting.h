@@ -15,6 +15,11 @@ struct ListedGroup {
 // meanwhile. Throws a Failure naming the folder or the file that cannot be written.
 ListedGroup listGroupAt(const QString& name, qsizetype place);
 
+// Takes back a listGroupAt that made the group, when what was to go into it failed: the group
+// leaves the root index unless another program changed it meanwhile, and its folder goes while
+// it is empty. Never throws; what cannot be taken back stays, an empty group.
+void unlistMadeGroup(const QString& name);
+
 // Groups read afresh from the root index, ActiveGroup still naming the group it named where
 // that one is still listed: for a command whose files another command changed behind the lists.
 void reloadGroupsKeepingActive();
