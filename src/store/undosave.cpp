@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <limits>
 #include <optional>
 
 namespace {
