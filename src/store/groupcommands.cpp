@@ -28,22 +28,24 @@ void addGroup(const QString& name) {
     }
 }
 
-void removeGroup(const QString& name, CommandProgress& progress) {
+RemovedGroup removeGroup(const QString& name, CommandProgress& progress) {
     // The folder goes aside before the root index lets go of the group: a folder that cannot be
     // removed keeps its group, and a crash in between leaves the group listed without notes,
     // never notes that no group lists. The lists change once the root index has.
+    RemovedGroup removed{name, Groups.indexOf(name), {}};
     const auto unlist = [&] {
         GArray remaining = Groups;
-        remaining.removeAt(remaining.indexOf(name));
+        remaining.removeAt(removed.place);
         WriteGroupsIndex(remaining, &GroupsStamp);
         Groups = remaining;
         if (ActiveGroup == Groups.size())
             --ActiveGroup;
     };
-    RemoveGroupFolder(name, unlist, [&](qsizetype done, qsizetype total) {
+    removed.files = RemoveGroupFolder(name, unlist, [&](qsizetype done, qsizetype total) {
         if (done == 0)
             progress.stage(QStringLiteral("Deleting the files of \"%1\"").arg(name), total);
         else
             progress.tick();
     });
+    return removed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/commandprogress.h"
+#include "store/groupfolders.h"
 
 #include <QString>
 
@@ -12,5 +13,10 @@ void addGroup(const QString& name);
 // Removes the group name, its folder and everything in it. The folder goes aside before the
 // root index lets go of the group (see RemoveGroupFolder), and Groups and ActiveGroup change
 // once the root index has. Throws a Failure when the folder cannot go aside or the root index
-// cannot be written; the group then stays.
-void removeGroup(const QString& name, CommandProgress& progress);
+// cannot be written; the group then stays. Gives what an undo needs to bring the group back.
+struct RemovedGroup {
+    QString name;
+    qsizetype place = 0; // in the root index, as the Groups drop-down shows it
+    RemovedFiles files;
+};
+RemovedGroup removeGroup(const QString& name, CommandProgress& progress);

@@ -93,6 +93,23 @@ void trashWhatIsLeft(const QFileInfo& aside) {
     }
 }
 
+// The removed files with the trash entries TrashNotes gave them, in the order of files.
+RemovedFiles withEntries(RemovedFiles removed, const QList<NoteToTrash>& files,
+                         const QList<TrashedBody>& trashed) {
+    QHash<QString, QString> entryOfId;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (trashed[i].outcome != TrashedBody::Outcome::Trashed)
+            continue;
+        if (files[i].file.isEmpty())
+            entryOfId.insert(files[i].id, trashed[i].entry);
+        else
+            removed.others.append({files[i].file, trashed[i].entry});
+    }
+    for (RemovedFiles::Note& note : removed.notes)
+        note.entry = entryOfId.value(note.id);
+    return removed;
+}
+
 QString asideName() {
     return kRemovalPrefix +
            QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
@@ -155,15 +172,20 @@ void EnsureGroupFolders() {
     }
 }
 
-void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist,
-                       const RemovalProgress& progress) {
+RemovedFiles RemoveGroupFolder(const QString& group, const std::function<void()>& unlist,
+                               const RemovalProgress& progress) {
     checkGroupFolder(group);
     const QString folder = nativePath(groupFolderPath(group));
     const QString asideAs = asideName();
     const QString aside = nativePath(notesFolder() + asideAs);
     QHash<QString, QString> titles;
-    ForEachNoteRow(group,
-                   [&](const QString& id, const QString& title) { addTitle(titles, id, title); });
+    RemovedFiles removed;
+    ForEachNoteRow(group, [&](const QString& id, const QString& title) {
+        if (titles.contains(id))
+            return;
+        titles.insert(id, title);
+        removed.notes.append({id, title, {}});
+    });
     const QList<NoteToTrash> files = filesToTrash(folder, titles);
     // Held until the folder is gone: locked before it is set aside, so that no other program
     // finds it there unlocked.
@@ -190,10 +212,11 @@ void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist
         if (progress)
             progress(moved, files.size());
     };
-    TrashNotes(group, files, QDateTime::currentDateTimeUtc(), {setAside, asideAs, [&] {
-                                                                   if (progress)
-                                                                       progress(++moved,
-                                                                                files.size());
-                                                               }});
+    const QList<TrashedBody> trashed = TrashNotes(group, files, QDateTime::currentDateTimeUtc(),
+                                                  {setAside, asideAs, [&] {
+                                                       if (progress)
+                                                           progress(++moved, files.size());
+                                                   }});
     removeWhatIsLeft(aside);
+    return withEntries(removed, files, trashed);
 }

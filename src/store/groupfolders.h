@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,7 +27,22 @@ void EnsureGroupFolders();
 // written, and then nothing has changed; should unlist throw, the folder gets its name back
 // and the exception goes on. A file that would not move, and a folder inside, stay in the
 // folder set aside. progress, when given, is told the number of files before the first goes
-// (removed 0), then after each one.
+// (removed 0), then after each one. Gives where each file went, for an undo to bring it back.
 using RemovalProgress = std::function<void(qsizetype removed, qsizetype total)>;
-void RemoveGroupFolder(const QString& group, const std::function<void()>& unlist = {},
-                       const RemovalProgress& progress = {});
+struct RemovedFiles {
+    struct Note {
+        QString id;
+        QString title;
+        QString entry; // its body's entry in the trash; empty when none was kept
+    };
+    // The rows of the group's index in its order, each id once.
+    QList<Note> notes;
+    struct File {
+        QString name;  // in the group's folder
+        QString entry; // in the trash
+    };
+    // The group's other files that went into the trash.
+    QList<File> others;
+};
+RemovedFiles RemoveGroupFolder(const QString& group, const std::function<void()>& unlist = {},
+                               const RemovalProgress& progress = {});

@@ -93,8 +93,23 @@ void keepOtherBody(const QString& group, const QString& title, EditedNote& note)
 }
 } // namespace
 
-SavedAs saveNote(const QString& group, const QString& title, const QString& body,
-                 EditedNote& note) {
+ReplacedText rewriteBody(const QString& group, const QString& id, const QString& title,
+                         const QString& text, FileStamp& bodyStamp) {
+    ReplacedText replaced;
+    replaced.group = group;
+    replaced.id = id;
+    replaced.title = title;
+    replaced.earlierTitle = title;
+    replaced.hadBody = bodyStamp.exists;
+    replaced.written = digestOf(noteBodyBytes(text));
+    SaveKeepingVersion(
+        group, id, title, [&] { bodyStamp = SaveNoteBody(group, id, text, &bodyStamp); },
+        QDateTime::currentDateTimeUtc(), replaced.written, &bodyStamp, &replaced.earlierVersion);
+    return replaced;
+}
+
+SavedAs saveNote(const QString& group, const QString& title, const QString& body, EditedNote& note,
+                 ReplacedText* replaced) {
     if (ActiveGroupName() != group)
         throw Failure(QStringLiteral("The group \"%1\" is no longer listed in \"%2\": another "
                                      "program changed it while the note was open. The note was "
@@ -105,15 +120,15 @@ SavedAs saveNote(const QString& group, const QString& title, const QString& body
         keepOtherBody(group, title, note);
         // Search results read their titles through Notes.
         changeNotes([&] { Notes.setTitle(position, title); });
-        const KeptVersion kept = SaveKeepingVersion(
-            group, note.id, note.title,
-            [&] { note.bodyStamp = SaveNoteBody(group, note.id, body, &note.bodyStamp); },
-            QDateTime::currentDateTimeUtc(), digestOf(noteBodyBytes(body)), &note.bodyStamp);
+        ReplacedText rewritten = rewriteBody(group, note.id, note.title, body, note.bodyStamp);
         WriteNotesIndex(group, Notes, &NotesStamp);
+        rewritten.title = title;
         note.title = title;
         // A version that cannot go now stays, and goes at a later save: nothing is lost by it.
-        if (kept != KeptVersion::None)
+        if (!rewritten.earlierVersion.isEmpty())
             PruneVersions(group, note.id);
+        if (replaced)
+            *replaced = rewritten;
         return SavedAs::Rewritten;
     }
     // A new note, or a viewed one that another program removed meanwhile.

@@ -149,8 +149,9 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                                 {QStringLiteral("computer"), QSysInfo::machineHostName()}};
             if (!group.isEmpty()) {
                 fields.insert(QStringLiteral("group"), group);
-                body = nativePath(notes[i].file.isEmpty() ? noteBodyPath(group, notes[i].id)
-                                                          : groupFolderPath(group) + name);
+                body = nativePath(notes[i].file.isEmpty()
+                                      ? noteBodyPath(group, notes[i].id)
+                                      : groupFolderPath(group) + QLatin1Char('\\') + name);
             }
             QString movesFrom = body;
             if (!steps.setAside.isEmpty()) {
@@ -254,9 +255,13 @@ QStringList SettleCutShortDeletes() {
             if (!from.isEmpty()) {
                 // The group's folder was set aside and unlisted: whatever of it is there goes.
                 const QString body = nativePath(notesFolder() + from);
-                if (isAsideFile(from) && isPlainFile(QStringLiteral("Cannot delete file"), body))
+                if (isAsideFile(from) && isPlainFile(QStringLiteral("Cannot delete file"), body)) {
                     moveFileWithoutReplacing(body, fileIn(folder, entry.name));
-                continue;
+                    continue;
+                }
+                // Else it may have been restored into its group, cut short before the listing.
+                if (id.isEmpty() || group.isEmpty())
+                    continue;
             }
             const QString body = nativePath(noteBodyPath(group, id));
             if (!isPlainFile(QStringLiteral("Cannot delete file"), body))

@@ -38,13 +38,14 @@ QString digestText(quint64 digest) {
     return QString::number(digest, 16).rightJustified(16, QLatin1Char('0'));
 }
 
-bool isKept(const KeptListing& listing, const QString& digest) {
+// The entry that keeps the text of that digest already; empty when none does.
+QString entryKeeping(const KeptListing& listing, const QString& digest) {
     for (const KeptEntry& entry : listing.entries) {
         if (entry.hasFile && entry.fault.isEmpty() &&
             entry.fields.value(QStringLiteral("digest")) == digest)
-            return true;
+            return entry.name;
     }
-    return false;
+    return {};
 }
 
 // A second name given to the body or taken from it, and a rename of it, change its status time
@@ -118,7 +119,7 @@ QString versionsFolder() {
 
 KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
                                const std::function<void()>& save, const QDateTime& now,
-                               std::optional<quint64> written, FileStamp* stamp) {
+                               std::optional<quint64> written, FileStamp* stamp, QString* keptIn) {
     const QString folder = noteFolder(group, id);
     const QString body = nativePath(noteBodyPath(group, id));
     KeptVersion how = KeptVersion::None;
@@ -127,11 +128,15 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
     if (isPlainFile(QStringLiteral("Cannot keep the text of"), body)) {
         const quint64 replaced = digestOfFile(body);
         const QString digest = digestText(replaced);
-        if (written != replaced && !isKept(listingOf(folder), digest)) {
+        const QString keeping =
+            written == replaced ? QString() : entryKeeping(listingOf(folder), digest);
+        if (written != replaced && keeping.isEmpty()) {
             noteFolder(group, id, true);
             entry = newEntryName(now);
             how = keepVersion(folder, body, entry, title, digest, now, stamp);
         }
+        if (keptIn)
+            *keptIn = how == KeptVersion::None ? keeping : entry;
     }
     try {
         save();

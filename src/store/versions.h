@@ -43,11 +43,15 @@ enum class KeptVersion {
 // FileChanged and keeps nothing when another program changed it; the stamp then follows what
 // keeping the version does to the body, so that save's own check passes: a second name changes
 // the body's status time, and a body that moved away leaves nothing at its name.
+//
+// keptIn, when given, is told the entry among the note's versions that holds the text replaced:
+// the one kept now or the one that held it already; empty when there was no body or save writes
+// the very text it replaces.
 KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
                                const std::function<void()>& save,
                                const QDateTime& now = QDateTime::currentDateTimeUtc(),
                                std::optional<quint64> written = std::nullopt,
-                               FileStamp* stamp = nullptr);
+                               FileStamp* stamp = nullptr, QString* keptIn = nullptr);
 
 // Versions are kept by group and id, and an id comes back once its note is deleted: versions
 // kept under an id that a new note takes are an earlier note's, left there by a delete that did

@@ -6,6 +6,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "store/undosave.h"
 #include "store/versions.h"
 #include "ui/editor/bodyedit.h"
 #include "ui/editor/bodytext.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <optional>
 
 namespace {
 QFont editorFont(int pointSize, bool underline = false) {
@@ -249,14 +251,19 @@ void TForm2::Save() {
     // Another program may change the group at any time: the note goes into the list as the file
     // holds it now, so that nothing added there is lost, and again should it change under the
     // write.
+    ReplacedText replaced;
+    std::optional<SavedAs> saved;
     m_host.onFreshLists([&] {
-        const SavedAs saved = saveNote(group, title, body, note);
+        saved = saveNote(group, title, body, note, &replaced);
         // Set before the reload, so that a failed reload cannot make the next save append the
         // same note once more.
         if (saved == SavedAs::Added)
             NewNoteSaved = true;
         m_host.FillTListView(saved == SavedAs::Added || !ViewMode);
     });
+    // A new note's first save is undone by deleting it.
+    if (saved == SavedAs::Rewritten && replaced.changedNote())
+        m_host.done(saveReversal(replaced));
     btn1->setText(QStringLiteral("Save"));
     Modified = false;
     btn3->setEnabled(true);

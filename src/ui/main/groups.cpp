@@ -6,6 +6,7 @@
 #include "platform/uppercase.h"
 #include "store/groupcommands.h"
 #include "store/helper.h"
+#include "store/undogroupremoval.h"
 #include "ui/main/groupnames.h"
 #include "ui/main/longwork.h"
 
@@ -16,6 +17,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 
 void TQuilloryMF::FillGroupMenu() {
     Groups = ReadGroupsIndex(&GroupsStamp);
@@ -114,9 +116,10 @@ void TQuilloryMF::RemoveGroup() {
     }
     if (!prompts().confirm(this, QStringLiteral("Do you really want to \n delete entered group.?")))
         return;
+    std::optional<RemovedGroup> gone;
     const auto removeFolder = [&] {
         LongWork work(this, QStringLiteral("Removing group"));
-        removeGroup(removed, work);
+        gone = removeGroup(removed, work);
     };
     const auto stillAlone = [&] {
         return Groups.contains(removed) &&
@@ -124,6 +127,7 @@ void TQuilloryMF::RemoveGroup() {
     };
     if (!onFreshLists(stillAlone, removeFolder))
         return;
+    m_undoHistory.done(groupRemovalReversal(*gone));
     FillGroupMenu();
     lv1->selectionModel()->clear();
     FillTListView(true);
