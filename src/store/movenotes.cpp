@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/carriedversions.h"
 #include "store/indexfiles.h"
 #include "store/moverecord.h"
 #include "store/notebodies.h"
@@ -90,9 +91,10 @@ MoveOutcome moveNotes(const QString& source, const QString& target, const QList<
     progress.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source),
                    moved.size());
     QList<Unfinished> stayed;
+    const VersionsOfMove versions(source, target, planned);
     for (int position : moved) {
         QString reason;
-        if (!DeleteNoteBody(source, Notes.id(position).toString(), &reason))
+        if (!versions.deleteSource(Notes.id(position).toString(), &reason))
             stayed.append({position, reason});
         progress.tick();
     }

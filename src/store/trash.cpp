@@ -6,6 +6,7 @@
 #include "platform/plainfile.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/carriedversions.h"
 #include "store/indexfiles.h"
 #include "store/keptfiles.h"
 #include "store/paths.h"
@@ -195,7 +196,7 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         return outcomes;
     for (const Pending& note : std::as_const(pending)) {
         try {
-            moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
+            trashBodyWithVersions(group, notes[note.note].id, note.body, folder, note.entry);
             outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
             outcomes[note.note].entry = note.entry;
         } catch (const Failure& failure) {
@@ -299,6 +300,7 @@ QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QS
     if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
         fail(QStringLiteral("Cannot restore file"), body,
              QStringLiteral("It is no longer in the trash"));
+    const VersionsOutOfTrash versions(folder, entry.name, group, id);
     moveFileWithoutReplacing(body, target);
     if (list) {
         try {

@@ -23,13 +23,6 @@ const QString kKind = QStringLiteral("Quillory version 1");
 const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
                             QStringLiteral("digest")};
 
-// The native folder of a note's versions. The group and the id are checked as the note's own
-// paths check them, so that nothing outside the notes folder is ever named.
-QString noteFolder(const QString& group, const QString& id, bool make = false) {
-    noteBodyPath(group, id);
-    return keptFolder({QStringLiteral(" versions"), group, id}, make);
-}
-
 KeptListing listingOf(const QString& folder) {
     return listKeptEntries(folder, kKind, kRequired);
 }
@@ -116,10 +109,15 @@ QString versionsFolder() {
     return notesFolder() + QStringLiteral(" versions");
 }
 
+QString noteVersionsFolder(const QString& group, const QString& id, bool make) {
+    noteBodyPath(group, id);
+    return keptFolder({QStringLiteral(" versions"), group, id}, make);
+}
+
 KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
                                const std::function<void()>& save, const QDateTime& now,
                                std::optional<quint64> written, FileStamp* stamp) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     const QString body = nativePath(noteBodyPath(group, id));
     KeptVersion how = KeptVersion::None;
     QString entry;
@@ -128,7 +126,7 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
         const quint64 replaced = digestOfFile(body);
         const QString digest = digestText(replaced);
         if (written != replaced && !isKept(listingOf(folder), digest)) {
-            noteFolder(group, id, true);
+            noteVersionsFolder(group, id, true);
             entry = newEntryName(now);
             how = keepVersion(folder, body, entry, title, digest, now, stamp);
         }
@@ -144,7 +142,7 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
 }
 
 void SetAsideEarlierVersions(const QString& group, const QString& id, const QDateTime& now) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     if (!QFileInfo::exists(folder))
         return;
     const QString groupFolder = keptFolder({QStringLiteral(" versions"), group}, false);
@@ -153,7 +151,7 @@ void SetAsideEarlierVersions(const QString& group, const QString& id, const QDat
 }
 
 QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     QList<NoteVersion> versions;
     for (const KeptEntry& entry : listingOf(folder).entries) {
         if (!entry.hasFile)
@@ -186,7 +184,7 @@ QString ReadVersion(const NoteVersion& version) {
 
 QStringList PruneVersions(const QString& group, const QString& id, const VersionBounds& bounds,
                           const QDateTime& now) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     const QDateTime oldest = now.addDays(-bounds.maxAgeDays);
     QStringList reasons;
     int kept = 0;

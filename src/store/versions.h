@@ -21,6 +21,11 @@
 // The versions folder, "\"-separated.
 QString versionsFolder();
 
+// The native folder of the versions of the note id of group, made when make says so. The group
+// and the id are checked as the note's own paths check them, so that nothing outside the notes
+// folder is ever named; throws a Failure naming what does not fit, or a level that is a link.
+QString noteVersionsFolder(const QString& group, const QString& id, bool make = false);
+
 enum class KeptVersion {
     None,      // nothing to keep: no body yet, or its text is kept already
     Linked,    // the body has a second name among the versions and stays in place
