@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -51,17 +52,20 @@ void followOwnChange(const QString& body, const FileStamp& before, FileStamp& st
     }
 }
 
+QByteArray versionRecord(const QString& title, const QString& digest, const QDateTime& now) {
+    return recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("digest"), digest},
+                               {QStringLiteral("computer"), QSysInfo::machineHostName()}});
+}
+
 // Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
 KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
                         const QString& title, const QString& digest, const QDateTime& now,
                         FileStamp* stamp) {
     const QString record = QDir(folder).filePath(recordName(entry));
     const QString kept = QDir(folder).filePath(entry);
-    writeFileSafely(
-        record, recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
-                                    {QStringLiteral("title"), title},
-                                    {QStringLiteral("digest"), digest},
-                                    {QStringLiteral("computer"), QSysInfo::machineHostName()}}));
+    writeFileSafely(record, versionRecord(title, digest, now));
     KeptVersion how = KeptVersion::Linked;
     try {
         if (stamp && !isUnchanged(body, *stamp))
@@ -103,6 +107,7 @@ void undoVersion(const QString& folder, const QString& body, const QString& entr
         followOwnChange(body, before, *stamp);
     QFile::remove(QDir(folder).filePath(recordName(entry)));
 }
+
 } // namespace
 
 QString versionsFolder() {
@@ -150,16 +155,46 @@ void SetAsideEarlierVersions(const QString& group, const QString& id, const QDat
                              QDir(groupFolder).filePath(id + QLatin1Char(' ') + newEntryName(now)));
 }
 
+bool KeepOtherText(const QString& group, const QString& id, quint64 digest, const QString& title,
+                   const QDateTime& now, const std::function<bool(const QString& kept)>& place) {
+    const QString folder = noteVersionsFolder(group, id);
+    const QString text = digestText(digest);
+    if (isKept(listingOf(folder), text))
+        return false;
+    noteVersionsFolder(group, id, true);
+    const QString entry = newEntryName(now);
+    const QString record = QDir(folder).filePath(recordName(entry));
+    writeFileSafely(record, versionRecord(title, text, now));
+    bool placed = false;
+    try {
+        placed = place(QDir(folder).filePath(entry));
+    } catch (const Failure&) {
+        QFile::remove(record);
+        throw;
+    }
+    if (!placed) {
+        QFile::remove(record);
+        return false;
+    }
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The text has its name, the file system's to keep now, beside a durable record.
+    }
+    return true;
+}
+
 QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
     const QString folder = noteVersionsFolder(group, id);
     QList<NoteVersion> versions;
     for (const KeptEntry& entry : listingOf(folder).entries) {
         if (!entry.hasFile)
             continue;
-        NoteVersion version{
-            entry.name, entry.kept, {}, QDir(folder).filePath(entry.name), entry.fault};
+        NoteVersion version{entry.name,  entry.kept, {}, QDir(folder).filePath(entry.name),
+                            entry.fault, {}};
         if (entry.fault.isEmpty()) {
             version.title = entry.fields.value(QStringLiteral("title"));
+            version.digest = entry.fields.value(QStringLiteral("digest"));
             const QDateTime kept = parseRecordTime(entry.fields.value(QStringLiteral("kept")));
             if (kept.isValid())
                 version.kept = kept;
@@ -169,6 +204,15 @@ QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
     // Names tell the second alone; the records tell the millisecond of saves within one.
     std::stable_sort(versions.begin(), versions.end(),
                      [](const NoteVersion& a, const NoteVersion& b) { return a.kept > b.kept; });
+    // Two computers that merge the same conflict copy each keep its text: it is listed once.
+    QSet<QString> seen;
+    versions.removeIf([&](const NoteVersion& version) {
+        if (version.digest.isEmpty())
+            return false;
+        const bool again = seen.contains(version.digest);
+        seen.insert(version.digest);
+        return again;
+    });
     return versions;
 }
 

@@ -63,15 +63,25 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
 void SetAsideEarlierVersions(const QString& group, const QString& id,
                              const QDateTime& now = QDateTime::currentDateTimeUtc());
 
+// Keeps a text that no save replaced among the versions of the note id of group, titled title,
+// unless the text of digest (ContentDigest) is kept there already: its record first, made
+// durable, then place puts the text at the entry's name (native), or tells that it cannot,
+// which takes the record back. Tells whether the text was kept. Throws a Failure naming the
+// file, or what place throws.
+bool KeepOtherText(const QString& group, const QString& id, quint64 digest, const QString& title,
+                   const QDateTime& now, const std::function<bool(const QString& kept)>& place);
+
 struct NoteVersion {
     QString name;   // the entry's name in the note's versions folder
     QDateTime kept; // when the save replaced it
     QString title;  // the note's title then; empty when fault says why
     QString path;   // native
     QString fault;  // why its record does not read as a whole; empty when it does
+    QString digest; // of its text, as its record tells
 };
 
-// The kept versions of a note, newest first, from the names and records alone.
+// The kept versions of a note, newest first, from the names and records alone; a text kept
+// more than once (on two computers) is listed once, at its newest.
 QList<NoteVersion> ListVersions(const QString& group, const QString& id);
 
 // The text of a version, lines parted by "\n". Throws a Failure naming the file.
