@@ -51,7 +51,7 @@ QString versionsOf(const QString& group, const QString& id) {
 QString moveVersionsTo(const QString& from, const QString& group, const QString& id) {
     keptFolder({QStringLiteral(" versions"), group}, true);
     SetAsideEarlierVersions(group, id);
-    const QString to = noteVersionsFolder(group, id);
+    QString to = noteVersionsFolder(group, id);
     moveVersions(from, to);
     return to;
 }
