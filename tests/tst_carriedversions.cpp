@@ -97,6 +97,7 @@ private slots:
     void deleteAndRestoreKeepTheHistory();
     void moveTakesTheHistoryToTheNewId();
     void removedGroupsNotesComeBackWithTheirHistories();
+    void removedGroupsNoteGoesWithoutVersionsThatCannotMove();
     void killBetweenTheStepsLosesNothing_data();
     void killBetweenTheStepsLosesNothing();
     void versionsThatCannotMoveKeepTheNote_data();
@@ -176,6 +177,27 @@ void TestCarriedVersions::removedGroupsNotesComeBackWithTheirHistories() {
     const RestoreOutcome outcome = restoreAll();
     QVERIFY2(outcome.stayed.isEmpty(), qPrintable(outcome.stayed.join('\n')));
     QCOMPARE(outcome.restored.size(), 2);
+    QCOMPARE(historyOf("Default", "1"), (QStringList{"plan two", "plan one"}));
+    QCOMPARE(historyOf("Default", "2"), (QStringList{"budget two", "budget one"}));
+}
+
+// A removed group's note cannot stay in its group: it goes into the trash all the same, its
+// versions stay under its id, and a restore under that id finds them there.
+void TestCarriedVersions::removedGroupsNoteGoesWithoutVersionsThatCannotMove() {
+    TestFolder folder;
+    loadStore(folder);
+    const Immutable immutable({folder.path("Notes/ versions/Default/1")});
+    if (!immutable.ok())
+        QSKIP("chattr +i needs root and a file system that has it");
+    Quiet quiet;
+    removeGroup("Default", quiet);
+    QVERIFY(!folder.exists("Notes/Default"));
+    QCOMPARE(ListTrash().entries.size(), 2);
+    const RestoreOutcome outcome = restoreAll();
+    QVERIFY2(outcome.stayed.isEmpty(), qPrintable(outcome.stayed.join('\n')));
+    QStringList rows = QString(folder.read("Notes/Default/Index.txt")).split("\r\n");
+    rows.sort();
+    QCOMPARE(rows, (QStringList{"", "1:plan", "2:budget"}));
     QCOMPARE(historyOf("Default", "1"), (QStringList{"plan two", "plan one"}));
     QCOMPARE(historyOf("Default", "2"), (QStringList{"budget two", "budget one"}));
 }

@@ -66,11 +66,18 @@ void moveBack(const QString& from, const QString& to) {
 } // namespace
 
 void trashBodyWithVersions(const QString& group, const QString& id, const QString& body,
-                           const QString& trashFolder, const QString& entry) {
-    const QString versions = versionsOf(group, id);
+                           const QString& trashFolder, const QString& entry,
+                           StayingVersions staying) {
+    QString versions = versionsOf(group, id);
     const QString carried = QDir(trashFolder).filePath(carriedVersionsName(entry));
-    if (!versions.isEmpty())
-        moveVersions(versions, carried);
+    try {
+        if (!versions.isEmpty())
+            moveVersions(versions, carried);
+    } catch (const Failure&) {
+        if (staying == StayingVersions::KeepTheNote)
+            throw;
+        versions.clear();
+    }
     try {
         moveFileWithoutReplacing(body, QDir(trashFolder).filePath(entry));
     } catch (const Failure&) {

@@ -15,13 +15,21 @@
 // (SetAsideEarlierVersions moves them aside when a new note takes it) or, in the trash, beside
 // the entry that the next start completes.
 
+// What becomes of a note whose versions will not move into the trash.
+enum class StayingVersions {
+    KeepTheNote, // its body stays too, and it stays listed (a delete)
+    StayBehind,  // its body goes all the same: its group is gone (a group removal)
+};
+
 // Moves body (native) into the trash folder (native) as the entry, the versions of the note id
 // of group going first to the entry's folder of versions beside it (carriedVersionsName), so
 // that a kill between the two leaves them with the record that the start settles the body by.
 // An empty id (a file that is no note's) has none. Throws a Failure naming what would not move;
-// both are then where they were.
+// both are then where they were. Versions that stay behind stay under the note's id, where a
+// restore under the same id finds them.
 void trashBodyWithVersions(const QString& group, const QString& id, const QString& body,
-                           const QString& trashFolder, const QString& entry);
+                           const QString& trashFolder, const QString& entry,
+                           StayingVersions staying);
 
 // The versions carried into the trash with entry (in the trash folder, native), brought back as
 // those of the note id of group for the life of the object, ahead of the body: should the

@@ -196,7 +196,9 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         return outcomes;
     for (const Pending& note : std::as_const(pending)) {
         try {
-            trashBodyWithVersions(group, notes[note.note].id, note.body, folder, note.entry);
+            trashBodyWithVersions(group, notes[note.note].id, note.body, folder, note.entry,
+                                  steps.setAside.isEmpty() ? StayingVersions::KeepTheNote
+                                                           : StayingVersions::StayBehind);
             outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
             outcomes[note.note].entry = note.entry;
         } catch (const Failure& failure) {

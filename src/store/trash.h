@@ -65,7 +65,7 @@ struct TrashSteps {
 // restored where the user says. Throws a Failure naming the file when the trash folder cannot
 // be made or the records cannot be made durable; then no body has moved.
 // Each body takes its note's earlier versions along (trashBodyWithVersions): a note whose
-// versions will not move stays, as one whose body will not.
+// versions will not move stays, as one whose body will not, but for a group's, which goes.
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
                               const QDateTime& now = QDateTime::currentDateTimeUtc(),
                               const TrashSteps& steps = {});
