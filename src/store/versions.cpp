@@ -107,7 +107,6 @@ void undoVersion(const QString& folder, const QString& body, const QString& entr
         followOwnChange(body, before, *stamp);
     QFile::remove(QDir(folder).filePath(recordName(entry)));
 }
-
 } // namespace
 
 QString versionsFolder() {

@@ -121,9 +121,9 @@ private:
     QList<AddedNote> appended;
     QHash<QString, qsizetype> appendedOfId;   // the first appended note of each id
     QHash<QString, QList<AddedNote>> besides; // notes listed right after the note of an id
-    QList<OtherVersion> otherVersions;
-    QSet<QString> takenRows; // rows of the copies already merged, as id:title
-    QStringList added;       // the new notes, as told
+    QList<OtherVersion> otherVersions;        // of the notes listed besides
+    QSet<QString> takenRows;                  // rows of the copies already merged, as id:title
+    QStringList added;                        // the new notes, as told
     // Rows of the index that no copy lists: added here, or by an earlier merge of these same
     // copies, cut short before it deleted them or made on the other computer first.
     QList<qsizetype> ownRows;
