@@ -322,8 +322,8 @@ void TestCarriedVersions::whatIsNoVersionsFolderStaysWhereItIs() {
     QDir().mkpath(outside);
     QVERIFY(QDir().rename(folder.path("Notes/ versions/Default/2"), outside + "/2"));
     folder.write("Notes/ versions/Default/2", "a file of another program's");
-#ifndef Q_OS_WIN
     QVERIFY(QDir().rename(folder.path("Notes/ versions/Default/1"), outside + "/1"));
+#ifndef Q_OS_WIN
     QVERIFY(QFile::link(outside + "/1", folder.path("Notes/ versions/Default/1")));
 #endif
     Quiet quiet;
@@ -333,8 +333,8 @@ void TestCarriedVersions::whatIsNoVersionsFolderStaysWhereItIs() {
     QCOMPARE(ListTrash().entries.size(), 2);
 #ifndef Q_OS_WIN
     QVERIFY(QFileInfo(folder.path("Notes/ versions/Default/1")).isSymLink());
-    QCOMPARE(QDir(outside + "/1").entryList(QDir::Files).size(), 4);
 #endif
+    QCOMPARE(QDir(outside + "/1").entryList(QDir::Files).size(), 4);
 }
 
 // Emptying an entry or its expiry takes its carried versions; a file that is no version's
