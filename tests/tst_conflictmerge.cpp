@@ -29,6 +29,7 @@ void writeFiles(const TestFolder& folder, const Files& files) {
     }
 }
 
+// The store's files, its earlier versions left out (see versionTexts).
 Files filesOf(const TestFolder& folder) {
     Files files;
     QDirIterator it(folder.path("Notes"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -36,6 +37,8 @@ Files filesOf(const TestFolder& folder) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(folder.dir.path().size() + 1);
+        if (relative.startsWith("Notes/ versions"))
+            continue;
         if (it.fileInfo().isDir()) {
             if (QDir(path).isEmpty())
                 files.insert(relative, "<folder>");
@@ -62,6 +65,25 @@ FoundCopies findCopies(const TestFolder& folder) {
                 found.groups[group] << name;
     }
     return found;
+}
+
+// The texts kept among the earlier versions of the note id of Default, as its files hold them.
+QList<QByteArray> versionTexts(const TestFolder& folder, const QString& id) {
+    QList<QByteArray> texts;
+    const QString versions = "Notes/ versions/Default/" + id;
+    for (const QString& name : QDir(folder.path(versions)).entryList(QDir::Files)) {
+        if (!name.endsWith(".txt"))
+            texts.append(folder.read(versions + '/' + name));
+    }
+    return texts;
+}
+
+QString idOf(const NArray& rows, const QString& title) {
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows.title(row) == title)
+            return rows.id(row).toString();
+    }
+    return {};
 }
 
 // Syncthing's copy names on the two computers, ONE and TWO.
@@ -431,6 +453,15 @@ void TestConflictMerge::groupCopies() {
     }
     QCOMPARE(mergeConflictCopies(findCopies(folder)).notes, QStringList());
     QCOMPARE(filesOf(folder), after);
+    // A note changed on both computers holds the other text among its versions too, once
+    // however often the copies came: unless that text is its own.
+    const NArray rows = ReadNotesIndex("Default");
+    for (const KeptVersion& version : report.versions) {
+        const QString id = idOf(rows, version.note);
+        const QByteArray other = folder.read(group(idOf(rows, version.kept)));
+        const int kept = int(versionTexts(folder, id).count(other));
+        QCOMPARE(kept, folder.read(group(id)) == other ? 0 : 1);
+    }
 }
 
 void TestConflictMerge::copiesThatCannotBeMerged() {

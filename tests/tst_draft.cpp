@@ -93,6 +93,7 @@ private slots:
     void offeredAtStart_data();
     void offeredAtStart();
     void savedDraftIsDroppedQuietly();
+    void declinedDraftThatCannotBeKeptStays();
     void questionNamesTheNote_data();
     void questionNamesTheNote();
     void notWholeDraftIsKeptAside_data();
@@ -313,46 +314,63 @@ void TestDraft::offeredAtStart_data() {
     QTest::addColumn<QString>("title"); // the editor shows
     QTest::addColumn<bool>("viewMode");
     QTest::addColumn<QByteArray>("indexAfter"); // after the editor's Ctrl+S
+    // The text kept among the earlier versions of note 1 of its group afterwards, if any: the
+    // text the restored draft replaced, or the draft's own when it is not restored.
+    QTest::addColumn<QByteArray>("kept");
     const QByteArray stored = kMark + "stored\r\nbody";
     const QByteArray typed = QString("typed \u00A0\u2028").toUtf8();
     const QString conflict = conflictTitle(
         "typed \u00A0\u2028", QDateTime(QDate(2025, 3, 1), QTime(12, 34), Qt::UTC).toLocalTime());
-    QTest::newRow("No deletes the draft") << "Default"
-                                          << "1" << QByteArray("1:stored\r\n") << stored << false
-                                          << "" << false << QByteArray("1:stored\r\n");
+    const QByteArray draftText = kMark + QString("typed body\r\n\u2028\u00A0").toUtf8();
+    QTest::newRow("No keeps the draft among the note's versions")
+        << "Default"
+        << "1" << QByteArray("1:stored\r\n") << stored << false << "" << false
+        << QByteArray("1:stored\r\n") << draftText;
+    QTest::newRow("No deletes the draft of a new note")
+        << "Default"
+        << "" << QByteArray("1:stored\r\n") << stored << false << "" << false
+        << QByteArray("1:stored\r\n") << QByteArray();
     QTest::newRow("onto the unchanged note")
         << "Default"
         << "1" << QByteArray("1:stored\r\n") << stored << true << "typed \u00A0\u2028" << true
-        << "1:" + typed + "\r\n";
+        << "1:" + typed + "\r\n"
+        << stored;
     QTest::newRow("onto the note in its own group")
         << "Other"
         << "1" << QByteArray("1:stored\r\n") << stored << true << "typed \u00A0\u2028" << true
-        << "1:" + typed + "\r\n";
+        << "1:" + typed + "\r\n"
+        << stored;
     // The editor holds the separator as a line break, as the draft's digest has it.
     QTest::newRow("onto a note holding a paragraph separator")
         << "Default"
         << "1" << QByteArray("1:stored\r\n") << kMark + QString("stored\u2029body").toUtf8() << true
-        << "typed \u00A0\u2028" << true << "1:" + typed + "\r\n";
+        << "typed \u00A0\u2028" << true << "1:" + typed + "\r\n"
+        << kMark + QString("stored\u2029body").toUtf8();
     QTest::newRow("a new note") << "Default"
                                 << "" << QByteArray("1:stored\r\n") << stored << true
                                 << "typed \u00A0\u2028" << false
-                                << "1:stored\r\n2:" + typed + "\r\n";
+                                << "1:stored\r\n2:" + typed + "\r\n"
+                                << QByteArray();
     QTest::newRow("the note is gone")
         << "Default"
         << "1" << QByteArray("2:other\r\n") << QByteArray() << true << "typed \u00A0\u2028" << false
-        << "2:other\r\n3:" + typed + "\r\n";
+        << "2:other\r\n3:" + typed + "\r\n"
+        << QByteArray();
     QTest::newRow("its group is gone")
         << "Removed"
         << "1" << QByteArray("1:stored\r\n") << stored << true << "typed \u00A0\u2028" << false
-        << "1:stored\r\n2:" + typed + "\r\n";
+        << "1:stored\r\n2:" + typed + "\r\n"
+        << QByteArray();
     QTest::newRow("the body changed meanwhile")
         << "Default"
         << "1" << QByteArray("1:stored\r\n") << kMark + "changed" << true << conflict << false
-        << "1:stored\r\n2:" + conflict.toUtf8() + "\r\n";
+        << "1:stored\r\n2:" + conflict.toUtf8() + "\r\n"
+        << QByteArray();
     QTest::newRow("the title changed meanwhile")
         << "Default"
         << "1" << QByteArray("1:renamed\r\n") << stored << true << conflict << false
-        << "1:renamed\r\n2:" + conflict.toUtf8() + "\r\n";
+        << "1:renamed\r\n2:" + conflict.toUtf8() + "\r\n"
+        << QByteArray();
 }
 
 void TestDraft::offeredAtStart() {
@@ -364,6 +382,7 @@ void TestDraft::offeredAtStart() {
     QFETCH(QString, title);
     QFETCH(bool, viewMode);
     QFETCH(QByteArray, indexAfter);
+    QFETCH(QByteArray, kept);
     const QString noteGroup = group == "Other" ? "Other" : "Default";
     TestFolder folder;
     writeGroups(folder, {"Default", "Other"});
@@ -404,6 +423,13 @@ void TestDraft::offeredAtStart() {
         QCOMPARE(folder.read("Notes/" + noteGroup + "/" + savedId),
                  kMark + QString("typed body\r\n\u2028\u00A0").toUtf8());
     }
+    const QDir versions(folder.path("Notes/ versions/" + noteGroup + "/1"));
+    QList<QByteArray> texts;
+    for (const QString& name : versions.entryList(QDir::Files)) {
+        if (!name.endsWith(".txt"))
+            texts.append(folder.read("Notes/ versions/" + noteGroup + "/1/" + name));
+    }
+    QCOMPARE(texts, kept.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{kept});
     QVERIFY(noDraft());
 }
 
@@ -417,6 +443,24 @@ void TestDraft::savedDraftIsDroppedQuietly() {
     window.OfferDraft();
     QVERIFY(prompts.shown.isEmpty());
     QVERIFY(noDraft());
+}
+
+// A draft said No to whose text the versions cannot take is not deleted: the error names the
+// folder, and the next start offers it again.
+void TestDraft::declinedDraftThatCannotBeKeptStays() {
+    TestFolder folder;
+    folder.write("Notes/Default/Index.txt", "1:stored\r\n");
+    folder.write("Notes/Default/1", kMark + "stored body");
+    folder.write("Notes/ versions", "a file where the versions go");
+    writeNoteDraft(noteDraftPath(), sampleDraft("typed", "typed body"));
+    ScriptedPrompts prompts;
+    prompts.confirmations = {false};
+    TQuilloryMF window;
+    window.OfferDraft();
+    QCOMPARE(prompts.kinds(), QStringList({"confirm", "error"}));
+    QVERIFY2(prompts.shown[1].text.contains(folder.path("Notes/ versions")),
+             qPrintable(prompts.shown[1].text));
+    QVERIFY(draftHolds("typed", "typed body"));
 }
 
 void TestDraft::questionNamesTheNote_data() {

@@ -55,6 +55,7 @@ class TestVersions : public QObject {
 private slots:
     void replacedTextIsKeptByASecondName();
     void aTextIsKeptOnce();
+    void aTextKeptOnTwoComputersIsListedOnce();
     void newNoteKeepsNothing();
     void withoutLinksTheBodyMovesAway();
     void failingKeepLeavesTheBody();
@@ -93,6 +94,26 @@ void TestVersions::aTextIsKeptOnce() {
              KeptVersion::Linked);
     QCOMPARE(titlesOf(ListVersions("Default", "1")), (QStringList{"retitled", "a note"}));
     QCOMPARE(versionFiles(folder).size(), 4);
+}
+
+// Both computers that merged one conflict copy keep its text, under names of their own: the
+// History lists it once, at the newest.
+void TestVersions::aTextKeptOnTwoComputersIsListedOnce() {
+    TestFolder folder;
+    writeStore(folder);
+    SaveKeepingVersion("Default", "1", "a note", save("second"), kNow);
+    const QString name = ListVersions("Default", "1").constFirst().name;
+    const QString other = "20270102-130000-00000000000000c2";
+    const QString versions = "Notes/ versions/Default/1/";
+    folder.write(versions + other, folder.read(versions + name));
+    folder.write(versions + other + ".txt",
+                 folder.read(versions + name + ".txt")
+                     .replace("2027-01-02T12:08:05", "2027-01-02T13:00:00"));
+    SaveKeepingVersion("Default", "1", "a note", save("third"), kNow.addSecs(60));
+    QStringList names;
+    for (const NoteVersion& version : ListVersions("Default", "1"))
+        names.append(version.name == other ? "other computer's" : ReadVersion(version));
+    QCOMPARE(names, (QStringList{"other computer's", "second"}));
 }
 
 void TestVersions::newNoteKeepsNothing() {

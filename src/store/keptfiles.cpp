@@ -21,6 +21,7 @@ constexpr qsizetype kTimeLength = 15;   // "yyyyMMdd-HHmmss"
 constexpr qsizetype kRandomLength = 16; // hexadecimal digits
 constexpr qsizetype kNameLength = kTimeLength + 1 + kRandomLength;
 const QString kRecordSuffix = QStringLiteral(".txt");
+const QString kVersionsSuffix = QStringLiteral(".versions");
 // A record bigger than this is no record the program wrote.
 constexpr qsizetype kLargestRecord = qsizetype(64) * 1024;
 
@@ -58,7 +59,7 @@ QString readRecord(FolderReader& reader, const QString& name, const QString& kin
 }
 
 // The entry a name belongs to, and what of it the name is.
-enum class Part { File, Record, Remnant, None };
+enum class Part { File, Record, Remnant, Versions, None };
 Part partOf(const QString& name, QString& entry, QDateTime& kept) {
     entry = name.left(kNameLength);
     const std::optional<QDateTime> time = entryTime(entry);
@@ -72,6 +73,8 @@ Part partOf(const QString& name, QString& entry, QDateTime& kept) {
         return Part::Record;
     if (rest.startsWith(kRecordSuffix + QLatin1Char('.')))
         return Part::Remnant;
+    if (rest == kVersionsSuffix)
+        return Part::Versions;
     return Part::None;
 }
 
@@ -87,6 +90,23 @@ QString removePlainFile(const QString& path) {
     if (file.remove())
         return {};
     return QStringLiteral("Cannot delete file \"%1\": %2").arg(path, file.errorString());
+}
+
+// Removes the entries of a folder of versions carried along with a trash entry, then the
+// folder; empty when it is gone, also when it was not there. A link there is left alone.
+QString removeCarriedVersions(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || info.isJunction())
+        return {};
+    for (const KeptEntry& entry : listKeptNames(folder).entries) {
+        if (QString reason = removeKeptEntry(folder, entry); !reason.isEmpty())
+            return reason;
+    }
+    errno = 0;
+    if (QDir().rmdir(folder))
+        return {};
+    return QStringLiteral("Cannot delete folder \"%1\": %2")
+        .arg(QDir::toNativeSeparators(folder), systemReason(errno == 0 ? ENOTEMPTY : errno));
 }
 } // namespace
 
@@ -141,6 +161,10 @@ QString recordName(const QString& entry) {
     return entry + kRecordSuffix;
 }
 
+QString carriedVersionsName(const QString& entry) {
+    return entry + kVersionsSuffix;
+}
+
 QByteArray recordBytes(const QString& kind, const RecordFields& fields) {
     QString text = kind + QStringLiteral("\r\n");
     for (auto field = fields.cbegin(); field != fields.cend(); ++field) {
@@ -180,7 +204,7 @@ KeptListing listKeptNames(const QString& folder) {
             entry.hasFile = true;
         else if (part == Part::Record)
             entry.hasRecord = true;
-        else
+        else if (part == Part::Remnant)
             entry.remnants.append(name);
     })) {
     }
@@ -224,6 +248,9 @@ bool isExpirable(const KeptEntry& entry) {
 QString removeKeptEntry(const QString& folder, const KeptEntry& entry) {
     const QDir dir(folder);
     if (QString reason = removePlainFile(dir.filePath(entry.name)); !reason.isEmpty())
+        return reason;
+    if (QString reason = removeCarriedVersions(dir.filePath(carriedVersionsName(entry.name)));
+        !reason.isEmpty())
         return reason;
     QStringList rest = entry.remnants;
     rest.prepend(recordName(entry.name));

@@ -39,6 +39,10 @@ std::optional<QDateTime> entryTime(QStringView name);
 
 QString recordName(const QString& entry);
 
+// The folder beside a trash entry that holds the earlier versions of its note, carried along
+// with the body (see carriedversions.h): "<entry>.versions". It goes with its entry.
+QString carriedVersionsName(const QString& entry);
+
 using RecordFields = QMap<QString, QString>;
 
 // A record's bytes; line breaks in a value become spaces, since a record has one line a field.
@@ -100,7 +104,9 @@ private:
 // removes it, since nothing tells that it is the program's.
 bool isExpirable(const KeptEntry& entry);
 
-// Removes an entry: its file, then its record and the remnants of its writing, so that an entry
-// whose file could not go stays listed. Only plain files go; nothing else of that name is
-// touched. Empty when all went, else the reason naming the file that stayed.
+// Removes an entry: its file, then its folder of carried versions with the entries in it, then
+// its record and the remnants of its writing, so that an entry whose file or versions could not
+// go stays listed. Only plain files go, and folders that they leave empty; nothing else of that
+// name is touched, and a carried folder keeps what is no entry. Empty when all went, else the
+// reason naming the file or folder that stayed.
 QString removeKeptEntry(const QString& folder, const KeptEntry& entry);

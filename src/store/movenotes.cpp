@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/carriedversions.h"
 #include "store/indexfiles.h"
 #include "store/moverecord.h"
 #include "store/notebodies.h"
@@ -116,9 +117,10 @@ MovedRows moveRows(const QString& source, const NArray& rows, const FileStamp& s
     progress.stage(QStringLiteral("Removing the moved notes from \"%1\"").arg(source),
                    unlisted.size());
     QList<Unfinished> stayed;
+    const VersionsOfMove versions(source, target, planned);
     for (int position : unlisted) {
         QString reason;
-        if (!DeleteNoteBody(source, rows.id(position).toString(), &reason))
+        if (!versions.deleteSource(rows.id(position).toString(), &reason))
             stayed.append({position, reason});
         progress.tick();
     }

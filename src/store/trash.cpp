@@ -6,6 +6,7 @@
 #include "platform/plainfile.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
+#include "store/carriedversions.h"
 #include "store/indexfiles.h"
 #include "store/keptfiles.h"
 #include "store/paths.h"
@@ -18,7 +19,9 @@
 #include <QSet>
 #include <QSysInfo>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 const QString kKind = QStringLiteral("Quillory trash 1");
@@ -196,7 +199,9 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         return outcomes;
     for (const Pending& note : std::as_const(pending)) {
         try {
-            moveFileWithoutReplacing(note.body, fileIn(folder, note.entry));
+            trashBodyWithVersions(group, notes[note.note].id, note.body, folder, note.entry,
+                                  steps.setAside.isEmpty() ? StayingVersions::KeepTheNote
+                                                           : StayingVersions::StayBehind);
             outcomes[note.note].outcome = TrashedBody::Outcome::Trashed;
             outcomes[note.note].entry = note.entry;
         } catch (const Failure& failure) {
@@ -312,13 +317,19 @@ QStringList RestoreAllFromTrash(const QString& group, const QList<EntryToRestore
     const QString folder = nativeTrashFolder();
     QStringList stayed;
     QList<bool> back;
+    // Each note's versions come back ahead of its body, and go back should its body not follow
+    // or the listing fail.
+    std::vector<std::unique_ptr<VersionsOutOfTrash>> versions;
     for (const EntryToRestore& restoring : entries) {
         try {
             const QString body = fileIn(folder, restoring.entry.name);
             if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
                 fail(QStringLiteral("Cannot restore file"), body,
                      QStringLiteral("It is no longer in the trash"));
+            auto carried = std::make_unique<VersionsOutOfTrash>(folder, restoring.entry.name, group,
+                                                                restoring.id);
             moveFileWithoutReplacing(body, nativePath(noteBodyPath(group, restoring.id)));
+            versions.push_back(std::move(carried));
             stayed.append(QString());
             back.append(true);
         } catch (const Failure& failure) {

@@ -64,6 +64,8 @@ struct TrashSteps {
 // removal cut short, whose group nothing tells, which the trash shows with a fault, to be
 // restored where the user says. Throws a Failure naming the file when the trash folder cannot
 // be made or the records cannot be made durable; then no body has moved.
+// Each body takes its note's earlier versions along (trashBodyWithVersions): a note whose
+// versions will not move stays, as one whose body will not, but for a group's, which goes.
 QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& notes,
                               const QDateTime& now = QDateTime::currentDateTimeUtc(),
                               const TrashSteps& steps = {});
@@ -116,6 +118,7 @@ private:
 // body is no longer in the trash or a file of that id is there (another id is the caller's
 // choice then); should list throw, the body goes back into the trash and the exception goes on.
 // The record goes last, so that a kill before the note is listed leaves its title beside it.
+// The versions carried along with the body come back as the note's (VersionsOutOfTrash).
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
                          const std::function<void()>& list);
 

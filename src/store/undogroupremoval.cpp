@@ -10,6 +10,7 @@
 #include "store/noteids.h"
 #include "store/paths.h"
 #include "store/state.h"
+#include "store/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,13 +56,13 @@ void restoreFile(const QString& group, const RemovedFiles::File& file) {
 
 struct BroughtBack {
     QStringList ids;
-    QStringList entries; // whose files are listed now
     qsizetype newIds = 0;
     QStringList told;
 };
 
-// One try of bringBack on the group's index as it is now: the bodies are moved into the group,
-// then listed by one write; should the write fail, they go back into the trash.
+// One try of bringBack on the group's index as it is now: the bodies (and their versions) move
+// back into the group and are listed by one write (RestoreAllFromTrash); should the write fail,
+// they go back into the trash.
 BroughtBack bringBackOnce(const RemovedGroup& removed, const QString& group,
                           CommandProgress& progress) {
     FileStamp stamp;
@@ -70,14 +71,16 @@ BroughtBack bringBackOnce(const RemovedGroup& removed, const QString& group,
     for (qsizetype row = 0; row < rows.size(); ++row)
         listed.insert(rows.id(row).toString());
     BroughtBack back;
-    QList<QPair<QString, QString>> moved; // from the trash, into the group
+    QList<EntryToRestore> restoring;
+    QStringList titles;
+    NArray planning = rows; // with the ids chosen so far
+    quint64 largest = largestNoteId(planning);
     progress.stage(QStringLiteral("Restoring notes"), removed.files.notes.size());
     for (const RemovedFiles::Note& note : removed.files.notes) {
         progress.tick();
         if (note.entry.isEmpty())
             continue;
-        const QString kept = inTrash(note.entry);
-        if (!QFileInfo::exists(kept)) {
+        if (!QFileInfo::exists(inTrash(note.entry))) {
             back.told.append(QStringLiteral("The note \"%1\" of \"%2\" does not come back: it "
                                             "was emptied from the trash since.")
                                  .arg(note.title, removed.name));
@@ -85,34 +88,29 @@ BroughtBack bringBackOnce(const RemovedGroup& removed, const QString& group,
         }
         const bool ownIdFree = !listed.contains(note.id) &&
                                !QFileInfo::exists(nativePath(noteBodyPath(group, note.id)));
-        const QString id = ownIdFree ? note.id : NextNoteId(rows, group);
-        const QString body = nativePath(noteBodyPath(group, id));
-        try {
-            moveFileWithoutReplacing(kept, body);
-        } catch (const Failure& failure) {
-            back.told.append(failure.text());
-            continue;
-        }
-        moved.append({kept, body});
-        rows.append(id, note.title);
+        const QString id = ownIdFree ? note.id : NextNoteId(planning, group, largest);
         listed.insert(id);
-        back.ids.append(id);
-        back.entries.append(note.entry);
+        planning.append(id, note.title);
+        largest = std::max(largest, id.toULongLong());
+        TrashEntry entry;
+        entry.name = note.entry;
+        restoring.append({entry, id});
+        titles.append(note.title);
         back.newIds += ownIdFree ? 0 : 1;
     }
-    try {
-        if (!moved.isEmpty())
-            WriteNotesIndex(group, rows, &stamp);
-    } catch (...) {
-        for (const auto& [kept, body] : std::as_const(moved)) {
-            try {
-                moveFileWithoutReplacing(body, kept);
-            } catch (const Failure&) {
-                // Then it stays in the group, unlisted, beside a record that names it, and the
-                // next start puts it back (SettleCutShortDeletes).
+    const QStringList stayed =
+        RestoreAllFromTrash(group, restoring, [&](const QList<bool>& cameBack) {
+            for (qsizetype i = 0; i < restoring.size(); ++i) {
+                if (cameBack[i])
+                    rows.append(restoring[i].id, titles[i]);
             }
-        }
-        throw;
+            WriteNotesIndex(group, rows, &stamp);
+        });
+    for (qsizetype i = 0; i < restoring.size(); ++i) {
+        if (stayed[i].isEmpty())
+            back.ids.append(restoring[i].id);
+        else
+            back.told.append(stayed[i]);
     }
     return back;
 }
@@ -127,10 +125,7 @@ BroughtBack bringBack(const RemovedGroup& removed, const QString& group,
                       CommandProgress& progress) {
     for (int attempt = 1;; ++attempt) {
         try {
-            BroughtBack back = bringBackOnce(removed, group, progress);
-            for (const QString& entry : std::as_const(back.entries))
-                forgetRecord(entry);
-            return back;
+            return bringBackOnce(removed, group, progress);
         } catch (const FileChanged&) {
             if (attempt == kTries)
                 throw;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -22,13 +23,6 @@ namespace {
 const QString kKind = QStringLiteral("Quillory version 1");
 const QStringList kRequired{QStringLiteral("kept"), QStringLiteral("title"),
                             QStringLiteral("digest")};
-
-// The native folder of a note's versions. The group and the id are checked as the note's own
-// paths check them, so that nothing outside the notes folder is ever named.
-QString noteFolder(const QString& group, const QString& id, bool make = false) {
-    noteBodyPath(group, id);
-    return keptFolder({QStringLiteral(" versions"), group, id}, make);
-}
 
 KeptListing listingOf(const QString& folder) {
     return listKeptEntries(folder, kKind, kRequired);
@@ -59,17 +53,20 @@ void followOwnChange(const QString& body, const FileStamp& before, FileStamp& st
     }
 }
 
+QByteArray versionRecord(const QString& title, const QString& digest, const QDateTime& now) {
+    return recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("digest"), digest},
+                               {QStringLiteral("computer"), QSysInfo::machineHostName()}});
+}
+
 // Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
 KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
                         const QString& title, const QString& digest, const QDateTime& now,
                         FileStamp* stamp) {
     const QString record = QDir(folder).filePath(recordName(entry));
     const QString kept = QDir(folder).filePath(entry);
-    writeFileSafely(
-        record, recordBytes(kKind, {{QStringLiteral("kept"), recordTime(now)},
-                                    {QStringLiteral("title"), title},
-                                    {QStringLiteral("digest"), digest},
-                                    {QStringLiteral("computer"), QSysInfo::machineHostName()}}));
+    writeFileSafely(record, versionRecord(title, digest, now));
     KeptVersion how = KeptVersion::Linked;
     try {
         if (stamp && !isUnchanged(body, *stamp))
@@ -117,10 +114,15 @@ QString versionsFolder() {
     return notesFolder() + QStringLiteral(" versions");
 }
 
+QString noteVersionsFolder(const QString& group, const QString& id, bool make) {
+    noteBodyPath(group, id);
+    return keptFolder({QStringLiteral(" versions"), group, id}, make);
+}
+
 KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QString& title,
                                const std::function<void()>& save, const QDateTime& now,
                                std::optional<quint64> written, FileStamp* stamp, QString* keptIn) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     const QString body = nativePath(noteBodyPath(group, id));
     KeptVersion how = KeptVersion::None;
     QString entry;
@@ -131,7 +133,7 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
         const QString keeping =
             written == replaced ? QString() : entryKeeping(listingOf(folder), digest);
         if (written != replaced && keeping.isEmpty()) {
-            noteFolder(group, id, true);
+            noteVersionsFolder(group, id, true);
             entry = newEntryName(now);
             how = keepVersion(folder, body, entry, title, digest, now, stamp);
         }
@@ -149,7 +151,7 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
 }
 
 void SetAsideEarlierVersions(const QString& group, const QString& id, const QDateTime& now) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     if (!QFileInfo::exists(folder))
         return;
     const QString groupFolder = keptFolder({QStringLiteral(" versions"), group}, false);
@@ -157,16 +159,46 @@ void SetAsideEarlierVersions(const QString& group, const QString& id, const QDat
                              QDir(groupFolder).filePath(id + QLatin1Char(' ') + newEntryName(now)));
 }
 
+bool KeepOtherText(const QString& group, const QString& id, quint64 digest, const QString& title,
+                   const QDateTime& now, const std::function<bool(const QString& kept)>& place) {
+    const QString folder = noteVersionsFolder(group, id);
+    const QString text = digestText(digest);
+    if (!entryKeeping(listingOf(folder), text).isEmpty())
+        return false;
+    noteVersionsFolder(group, id, true);
+    const QString entry = newEntryName(now);
+    const QString record = QDir(folder).filePath(recordName(entry));
+    writeFileSafely(record, versionRecord(title, text, now));
+    bool placed = false;
+    try {
+        placed = place(QDir(folder).filePath(entry));
+    } catch (const Failure&) {
+        QFile::remove(record);
+        throw;
+    }
+    if (!placed) {
+        QFile::remove(record);
+        return false;
+    }
+    try {
+        syncFolder(folder);
+    } catch (const Failure&) {
+        // The text has its name, the file system's to keep now, beside a durable record.
+    }
+    return true;
+}
+
 QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     QList<NoteVersion> versions;
     for (const KeptEntry& entry : listingOf(folder).entries) {
         if (!entry.hasFile)
             continue;
-        NoteVersion version{
-            entry.name, entry.kept, {}, QDir(folder).filePath(entry.name), entry.fault};
+        NoteVersion version{entry.name,  entry.kept, {}, QDir(folder).filePath(entry.name),
+                            entry.fault, {}};
         if (entry.fault.isEmpty()) {
             version.title = entry.fields.value(QStringLiteral("title"));
+            version.digest = entry.fields.value(QStringLiteral("digest"));
             const QDateTime kept = parseRecordTime(entry.fields.value(QStringLiteral("kept")));
             if (kept.isValid())
                 version.kept = kept;
@@ -176,6 +208,15 @@ QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
     // Names tell the second alone; the records tell the millisecond of saves within one.
     std::stable_sort(versions.begin(), versions.end(),
                      [](const NoteVersion& a, const NoteVersion& b) { return a.kept > b.kept; });
+    // Two computers that merge the same conflict copy each keep its text: it is listed once.
+    QSet<QString> seen;
+    versions.removeIf([&](const NoteVersion& version) {
+        if (version.digest.isEmpty())
+            return false;
+        const bool again = seen.contains(version.digest);
+        seen.insert(version.digest);
+        return again;
+    });
     return versions;
 }
 
@@ -191,7 +232,7 @@ QString ReadVersion(const NoteVersion& version) {
 
 QStringList PruneVersions(const QString& group, const QString& id, const VersionBounds& bounds,
                           const QDateTime& now) {
-    const QString folder = noteFolder(group, id);
+    const QString folder = noteVersionsFolder(group, id);
     const QDateTime oldest = now.addDays(-bounds.maxAgeDays);
     QStringList reasons;
     int kept = 0;

@@ -21,6 +21,11 @@
 // The versions folder, "\"-separated.
 QString versionsFolder();
 
+// The native folder of the versions of the note id of group, made when make says so. The group
+// and the id are checked as the note's own paths check them, so that nothing outside the notes
+// folder is ever named; throws a Failure naming what does not fit, or a level that is a link.
+QString noteVersionsFolder(const QString& group, const QString& id, bool make = false);
+
 enum class KeptVersion {
     None,      // nothing to keep: no body yet, or its text is kept already
     Linked,    // the body has a second name among the versions and stays in place
@@ -62,15 +67,25 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
 void SetAsideEarlierVersions(const QString& group, const QString& id,
                              const QDateTime& now = QDateTime::currentDateTimeUtc());
 
+// Keeps a text that no save replaced among the versions of the note id of group, titled title,
+// unless the text of digest (ContentDigest) is kept there already: its record first, made
+// durable, then place puts the text at the entry's name (native), or tells that it cannot,
+// which takes the record back. Tells whether the text was kept. Throws a Failure naming the
+// file, or what place throws.
+bool KeepOtherText(const QString& group, const QString& id, quint64 digest, const QString& title,
+                   const QDateTime& now, const std::function<bool(const QString& kept)>& place);
+
 struct NoteVersion {
     QString name;   // the entry's name in the note's versions folder
     QDateTime kept; // when the save replaced it
     QString title;  // the note's title then; empty when fault says why
     QString path;   // native
     QString fault;  // why its record does not read as a whole; empty when it does
+    QString digest; // of its text, as its record tells
 };
 
-// The kept versions of a note, newest first, from the names and records alone.
+// The kept versions of a note, newest first, from the names and records alone; a text kept
+// more than once (on two computers) is listed once, at its newest.
 QList<NoteVersion> ListVersions(const QString& group, const QString& id);
 
 // The text of a version, lines parted by "\n". Throws a Failure naming the file.

@@ -8,6 +8,7 @@
 #include "store/bodiesthenindex.h"
 #include "store/indexfiles.h"
 #include "store/noteids.h"
+#include "store/otherversions.h"
 #include "store/paths.h"
 #include "store/sync/conflicttitle.h"
 #include "store/sync/copynames.h"
@@ -47,6 +48,14 @@ struct AddedNote {
     QByteArray body;
     bool hasFile = false; // relisted with its own body file, which stays as it is
     QString versionOf;    // the title of the note of which this is the other version, if any
+};
+
+// The other computer's text of a note that the merge lists as a conflict note beside it: also
+// one of the note's versions.
+struct OtherVersion {
+    QString id;    // the note's
+    QString title; // the note's
+    QString copy;  // the conflict copy it came in
 };
 
 // Which body was written with a row of an index copy.
@@ -112,6 +121,7 @@ private:
     QList<AddedNote> appended;
     QHash<QString, qsizetype> appendedOfId;   // the first appended note of each id
     QHash<QString, QList<AddedNote>> besides; // notes listed right after the note of an id
+    QList<OtherVersion> otherVersions;        // of the notes listed besides
     QSet<QString> takenRows;                  // rows of the copies already merged, as id:title
     QStringList added;                        // the new notes, as told
     // Rows of the index that no copy lists: added here, or by an earlier merge of these same
@@ -375,6 +385,7 @@ void GroupMerge::addBodyCopies() {
         const QString title = conflictTitle(titleOf(id), body.copy.when);
         if (listsAlready(QString(), body.bytes) || listsUnder(title, body.bytes))
             continue;
+        otherVersions.append({id, titleOf(id), body.path});
         AddedNote note{newId(), title, body.bytes, false, titleOf(id)};
         added.append(QStringLiteral("\"%1\" (%2)").arg(note.title, group));
         tell(note);
@@ -509,6 +520,8 @@ void GroupMerge::write() {
     if (!appended.isEmpty() || !besides.isEmpty() || !dropped.isEmpty() || !retitled.isEmpty())
         writeBodiesThenIndex(group, mergedRows(), stamp, bodies, NewBodyRules());
     report.notes += added;
+    for (const OtherVersion& other : std::as_const(otherVersions))
+        KeepCopyAsVersion(group, other.id, other.copy, other.title);
     for (const QString& path : std::as_const(merged)) {
         QFile copy(path);
         if (!copy.remove())

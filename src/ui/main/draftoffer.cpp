@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "store/helper.h"
 #include "store/notedraft.h"
+#include "store/otherversions.h"
 #include "store/sync/conflicttitle.h"
 #include "ui/editor/bodytext.h"
 #include "ui/editor/draftkeeper.h"
@@ -128,6 +129,12 @@ void TQuilloryMF::OfferDraft() {
             return;
         }
         if (!prompts().confirmYesByDefault(this, restoreQuestion(draft))) {
+            // Kept among the note's earlier versions, so that No loses nothing; should that
+            // fail, the draft stays for the next start.
+            if (stored)
+                KeepTextAsVersion(draft.group, draft.noteId,
+                                  draft.title.isEmpty() ? stored->title : draft.title, draft.body,
+                                  draft.edited);
             removeNoteDraft(path);
             return;
         }
