@@ -3,32 +3,10 @@ empties while the other is apart, or at the same time, ends alike on both throug
 engine (see syncengine.py), and no text is lost on the way."""
 
 from quillory_e2e import *
-from cases_sync import (Computers, add_note, delete_top_note, edit_top_note, listed_texts,
-                        seed_three_notes, with_computers)
+from cases_sync import (add_note, delete_top_note, listed_texts, seed_three_notes, trash_of,
+                        trashed_titles, with_computers)
 
 DELETED_NOTES_CAPTION = r"^Deleted Notes$"
-
-
-def trash_of(files):
-    """The trash's entries in a store's files: the name of each and its record's fields, and
-    the body under the name (None when only the record is there)."""
-    entries = {}
-    for name, data in files.items():
-        if not name.startswith(" trash/"):
-            continue
-        entry = name[len(" trash/"):]
-        if entry.endswith(".txt"):
-            fields = dict(line.split("=", 1) for line in data.decode().split("\r\n")[1:] if line)
-            entries.setdefault(entry[:-4], [None, None])[0] = fields
-        else:
-            entries.setdefault(entry, [None, None])[1] = data
-    return entries
-
-
-def trashed_titles(files):
-    """The titles of the notes in the trash, each with the body kept beside its record."""
-    return {fields["title"]: body for fields, body in trash_of(files).values()
-            if fields is not None and body is not None}
 
 
 def open_deleted_notes(computer):
