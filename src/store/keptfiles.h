@@ -52,6 +52,9 @@ QDateTime parseRecordTime(const QString& text);
 struct KeptEntry {
     QString name;
     QDateTime kept; // as its name tells
+    // The entry whose file or record a sync engine copied under this name, keeping another
+    // version beside it (see copyPartOf); empty for an entry the program kept.
+    QString copyOf = {};
     bool hasFile = false;
     bool hasRecord = false;
     RecordFields fields; // the record's, once it reads as a whole
@@ -87,6 +90,8 @@ public:
     KeptRecordReader(const QString& folder, const QString& kind, const QStringList& required);
     // Fills in the fields of the entry's record, or the fault that tells why they are none.
     void read(KeptEntry& entry);
+    // The same from the record of that name.
+    void readFrom(const QString& record, KeptEntry& entry);
 
 private:
     FolderReader m_reader;

@@ -89,15 +89,24 @@ void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
         entry.deleted = deleted;
 }
 
-// The entries that hold a body, as listed.
+// The entries that hold a body, as listed. A sync engine's copy of a deleted note's body whose
+// record has no copy is told of by the note's record: another computer's text of that note.
 TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
     TrashListing listing;
     listing.foreign = kept.foreign;
+    QHash<QString, const KeptEntry*> withRecords;
+    for (const KeptEntry& entry : kept.entries) {
+        if (entry.hasRecord)
+            withRecords.insert(entry.name, &entry);
+    }
     for (const KeptEntry& entry : kept.entries) {
         if (!entry.hasFile)
             continue;
         listing.entries.append(trashEntryOf(folder, entry));
-        takeRecord(listing.entries.back(), entry);
+        TrashEntry& listed = listing.entries.back();
+        const KeptEntry* copied = entry.hasRecord ? nullptr : withRecords.value(entry.copyOf);
+        listed.record = recordName(copied ? copied->name : entry.name);
+        takeRecord(listed, copied ? *copied : entry);
     }
     return listing;
 }
@@ -285,9 +294,8 @@ TrashRecordReader::TrashRecordReader() : m_records(nativePath(trashFolder()), kK
 void TrashRecordReader::read(TrashEntry& entry) {
     if (!entry.fault.isEmpty())
         return; // its record is missing
-    KeptEntry kept = keptEntryOf(entry);
-    kept.hasRecord = true;
-    m_records.read(kept);
+    KeptEntry kept;
+    m_records.readFrom(entry.record, kept);
     takeRecord(entry, kept);
 }
 

@@ -83,6 +83,9 @@ struct TrashEntry {
     QString computer; // the name of the computer it was deleted on
     QString bodyPath; // native
     QString fault;    // why its record does not read as a whole; empty when it does
+    // The name of the record that tells of it: its own, or for a sync engine's copy of a body
+    // whose record was not copied, the record of the body it is a copy of.
+    QString record = {};
 };
 
 struct TrashListing {

@@ -34,7 +34,10 @@ def store_files(program):
 
 
 def conflict_copies(files):
-    return sorted(name for name in files if any(word in name for word in CONFLICT_WORDS))
+    """The conflict copies still to be merged: those of the trash and of the versions are kept
+    there as entries of their own."""
+    return sorted(name for name in files if any(word in name for word in CONFLICT_WORDS)
+                  and not name.startswith((" trash/", " versions/")))
 
 
 def dismiss_boxes(computer):

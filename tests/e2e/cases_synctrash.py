@@ -3,8 +3,8 @@ empties while the other is apart, or at the same time, ends alike on both throug
 engine (see syncengine.py), and no text is lost on the way."""
 
 from quillory_e2e import *
-from cases_sync import (add_note, delete_top_note, listed_texts, seed_three_notes, trash_of,
-                        trashed_titles, with_computers)
+from cases_sync import (add_note, delete_top_note, listed_texts, seed_three_notes, store_files,
+                        trash_of, trashed_titles, with_computers)
 
 DELETED_NOTES_CAPTION = r"^Deleted Notes$"
 
@@ -28,11 +28,11 @@ def close_deleted_notes(computer):
 def restore_top_entry(computer):
     """File > Deleted Notes..., Enter on the newest entry, which restores it; then Esc."""
     _, program = computer
-    before = read_bytes(program.path("Notes", "Default", "Index.txt"))
+    trash = program.path("Notes", " trash")
+    before = len(os.listdir(trash))
     open_deleted_notes(computer)
     computer[0].key("Return")
-    wait_until("the group index to list the restored note",
-               lambda: read_bytes(program.path("Notes", "Default", "Index.txt")) != before)
+    wait_until("the restored note to leave the trash", lambda: len(os.listdir(trash)) < before)
     close_deleted_notes(computer)
 
 
@@ -167,9 +167,41 @@ def case_sync_versions(computers):
     for text in ["first", "one's 1", "two's 1"]:
         check(BOM + text.encode() in kept, f"the version {text!r} is lost: {kept}")
 
+@with_computers(seed_three_notes)
+def case_sync_trash_copies(computers):
+    """A deleted note's body in the trash changed on both computers while apart (by another
+    program's hand): the engine keeps both, and the window of deleted notes lists both under
+    the note's title; restoring both (Ctrl+A, Enter) lists both texts on both computers."""
+    files = deleted_while_together(computers, "the first deleted a note")
+    (entry,) = trash_of(files)
+
+    def rewrite(text):
+        return lambda computer: computer[1].write(f"Notes/ trash/{entry}", BOM + text.encode())
+    files, _ = computers.round("both changed a deleted body", rewrite("three from one"),
+                               rewrite("three from two"), [])
+    copies = [name for name in trash_of(files) if name != entry]
+    check(len(copies) == 1 and "sync-conflict" in copies[0],
+          f"the trash after both changed a body: {sorted(trash_of(files))}")
+    desktop, _ = computers.pairs[1]
+    open_deleted_notes(computers.pairs[1])
+    desktop.key("ctrl+a", "Return")
+    wait_until("both entries to leave the trash",
+               lambda: not trash_of(store_files(computers.programs[1])))
+    close_deleted_notes(computers.pairs[1])
+    files, _ = computers.converged("the second restored both")
+    rows = files["Default/Index.txt"].split(b"\r\n")[:-1]
+    check(listed_texts(files) == {"one", "two", "three"} and len(rows) == 4,
+          f"the notes listed: {rows}")
+    bodies = {files[f"Default/{i}"] for i in (3, 4)}
+    check(bodies == {BOM + b"three from one", BOM + b"three from two"},
+          f"the restored bodies: {bodies}")
+
+
 CASES = {
     "sync_trash_restore": (case_sync_trash_restore, False),
     "sync_trash_emptied": (case_sync_trash_emptied, False),
     "sync_trash_restore_and_delete": (case_sync_trash_restore_and_delete, False),
     "sync_versions": (case_sync_versions, False),
+    "sync_trash_copies": (case_sync_trash_copies, False),
 }
+
