@@ -68,7 +68,8 @@ def deleted_while_together(computers, what):
 def case_sync_trash_restore(computers):
     """A note deleted on the first computer while apart reaches the second's trash; restored
     there from File > Deleted Notes..., both list it again with its body, in its own id, and its
-    entry is gone from both trashes."""
+    entry is gone from both trashes. Deleted on both while apart, the trash holds it twice; the
+    same entry restored on both is one note."""
     files, _ = computers.round("the first deleted a note", delete_top_note, lambda c: None, [])
     check(trashed_titles(files) == {"three": BOM + b"body three"},
           f"the trash after the delete: {trash_of(files)}")
@@ -79,6 +80,14 @@ def case_sync_trash_restore(computers):
     check(files.get("Default/3") == BOM + b"body three",
           f"the restored body: {files.get('Default/3')!r}")
     check(not trash_of(files), f"the trash after the restore: {trash_of(files)}")
+
+    files, _ = computers.round("both deleted the note", delete_top_note, delete_top_note, [])
+    check([(fields["title"], body) for fields, body in trash_of(files).values()]
+          == [("three", BOM + b"body three")] * 2, f"the trash after both deleted: {trash_of(files)}")
+    files, _ = computers.round("both restored the newest entry", restore_top_entry,
+                               restore_top_entry, ["three"])
+    check(files.get("Default/3") == BOM + b"body three" and len(trash_of(files)) == 1,
+          f"after both restored the same entry: {sorted(files)}")
 
 
 @with_computers(seed_three_notes)
