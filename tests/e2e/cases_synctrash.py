@@ -82,8 +82,8 @@ def case_sync_trash_restore(computers):
     check(not trash_of(files), f"the trash after the restore: {trash_of(files)}")
 
     files, _ = computers.round("both deleted the note", delete_top_note, delete_top_note, [])
-    check([(fields["title"], body) for fields, body in trash_of(files).values()]
-          == [("three", BOM + b"body three")] * 2, f"the trash after both deleted: {trash_of(files)}")
+    trashed = [(fields["title"], body) for fields, body in trash_of(files).values()]
+    check(trashed == [("three", BOM + b"body three")] * 2, f"the trash after both deleted: {trashed}")
     files, _ = computers.round("both restored the newest entry", restore_top_entry,
                                restore_top_entry, ["three"])
     check(files.get("Default/3") == BOM + b"body three" and len(trash_of(files)) == 1,
