@@ -83,7 +83,8 @@ def case_sync_trash_restore(computers):
 
     files, _ = computers.round("both deleted the note", delete_top_note, delete_top_note, [])
     trashed = [(fields["title"], body) for fields, body in trash_of(files).values()]
-    check(trashed == [("three", BOM + b"body three")] * 2, f"the trash after both deleted: {trashed}")
+    check(trashed == [("three", BOM + b"body three")] * 2,
+          f"the trash after both deleted: {trashed}")
     files, _ = computers.round("both restored the newest entry", restore_top_entry,
                                restore_top_entry, ["three"])
     check(files.get("Default/3") == BOM + b"body three" and len(trash_of(files)) == 1,
