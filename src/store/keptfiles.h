@@ -16,7 +16,8 @@
 // file the program kept (a note's body, given its place there by a rename or a link, never a
 // copy) and beside it a small record of what it was. Entries are written once and never
 // changed, only removed, and their names are unique across computers, so that a sync engine
-// carrying the folder to other computers has nothing to merge and never makes a conflict copy.
+// carrying the folder to other computers has nothing to merge and makes no conflict copy of
+// its own accord; one that another program's hand brings about is listed as an entry of its own.
 //
 // An entry's name is the time it was kept (UTC, to the second) and 64 random bits:
 // "20270102-120805-3f9a0c1d2e4b5a69". The kept file has the name alone, its record the name
