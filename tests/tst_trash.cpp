@@ -293,7 +293,8 @@ void TestTrash::conflictCopiesAreEntries() {
     QFETCH(QStringList, titles);
     TestFolder folder;
     writeStore(folder);
-    writeEntry(folder, "20261101-100000-00000000000000a1", recordOf("1", "a"));
+    const QString original = "20261101-100000-00000000000000a1";
+    writeEntry(folder, original, recordOf("1", "a"));
     if (withRecord)
         folder.write("Notes/ trash/" + copy + ".txt", recordOf("1", "other"));
     if (withBody)
@@ -308,6 +309,7 @@ void TestTrash::conflictCopiesAreEntries() {
         for (TrashEntry entry : read->entries) {
             records.read(entry);
             QVERIFY2(entry.fault.isEmpty(), qPrintable(entry.fault));
+            QCOMPARE(entry.copyOf, entry.name == copy ? original : QString());
             listed.append(entry.title);
         }
         QCOMPARE(listed, titles);

@@ -72,6 +72,7 @@ TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
     entry.fault = kept.fault;
     entry.bodyPath = fileIn(folder, kept.name);
     entry.deleted = kept.kept;
+    entry.copyOf = kept.copyOf;
     return entry;
 }
 

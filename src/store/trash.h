@@ -86,6 +86,9 @@ struct TrashEntry {
     // The name of the record that tells of it: its own, or for a sync engine's copy of a body
     // whose record was not copied, the record of the body it is a copy of.
     QString record = {};
+    // The entry whose body a sync engine copied under this name, keeping another computer's
+    // version of the note beside it; empty for an entry the program made.
+    QString copyOf = {};
 };
 
 struct TrashListing {
