@@ -95,18 +95,28 @@ void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
 TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
     TrashListing listing;
     listing.foreign = kept.foreign;
-    QHash<QString, const KeptEntry*> withRecords;
-    for (const KeptEntry& entry : kept.entries) {
-        if (entry.hasRecord)
-            withRecords.insert(entry.name, &entry);
-    }
+    // Made for the first such copy only: a trash of 100,000 notes has none.
+    std::optional<QHash<QString, const KeptEntry*>> withRecords;
+    const auto copiedRecord = [&](const KeptEntry& entry) -> const KeptEntry* {
+        if (entry.hasRecord || entry.copyOf.isEmpty())
+            return nullptr;
+        if (!withRecords) {
+            withRecords.emplace();
+            for (const KeptEntry& other : kept.entries) {
+                if (other.hasRecord)
+                    withRecords->insert(other.name, &other);
+            }
+        }
+        return withRecords->value(entry.copyOf);
+    };
     for (const KeptEntry& entry : kept.entries) {
         if (!entry.hasFile)
             continue;
         listing.entries.append(trashEntryOf(folder, entry));
         TrashEntry& listed = listing.entries.back();
-        const KeptEntry* copied = entry.hasRecord ? nullptr : withRecords.value(entry.copyOf);
-        listed.record = recordName(copied ? copied->name : entry.name);
+        const KeptEntry* copied = copiedRecord(entry);
+        if (copied)
+            listed.record = recordName(copied->name);
         takeRecord(listed, copied ? *copied : entry);
     }
     return listing;
@@ -296,7 +306,7 @@ void TrashRecordReader::read(TrashEntry& entry) {
     if (!entry.fault.isEmpty())
         return; // its record is missing
     KeptEntry kept;
-    m_records.readFrom(entry.record, kept);
+    m_records.readFrom(entry.record.isEmpty() ? recordName(entry.name) : entry.record, kept);
     takeRecord(entry, kept);
 }
 
