@@ -76,6 +76,8 @@ private slots:
     void failingWriteLeavesEveryBodyInItsGroup();
     void fullDiskLeavesEveryBodyInItsGroup();
     void damagedAndForeignFilesAreNamedNotTouched();
+    void conflictCopiesAreEntries_data();
+    void conflictCopiesAreEntries();
     void trashThatIsALinkIsNeverUsed();
     void emptyingRemovesOnlyTheChosenEntries();
     void expiryRemovesOnlyOldWholeEntries_data();
@@ -262,6 +264,67 @@ void TestTrash::damagedAndForeignFilesAreNamedNotTouched() {
 
     QCOMPARE(EmptyTrash(), QStringList());
     QCOMPARE(trashFiles(folder), listing.foreign);
+}
+
+// Copies a sync engine makes of an entry's body or record are entries of their own, titled by
+// their own record or else by the one they copy: no other computer's text is passed over as a
+// foreign file, and restoring or emptying a copy leaves the entry it copies whole.
+void TestTrash::conflictCopiesAreEntries_data() {
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<QStringList>("titles");
+    const QString entry = "20261101-100000-00000000000000a1";
+    const QString syncthing = entry + ".sync-conflict-20261102-090000-ABCDEFG";
+    QTest::newRow("body and record") << syncthing << true << true << QStringList{"other", "a"};
+    QTest::newRow("body alone") << syncthing << true << false << QStringList{"a", "a"};
+    QTest::newRow("record alone") << syncthing << false << true << QStringList{"a"};
+    QTest::newRow("another engine's body alone")
+        << entry + " (conflicted copy 2026-11-02 090000)" << true << false << QStringList{"a", "a"};
+    QTest::newRow("another engine's body and record")
+        << entry + " (Anna's conflicted copy 2026-11-02)" << true << true
+        << QStringList{"other", "a"};
+}
+
+void TestTrash::conflictCopiesAreEntries() {
+    QFETCH(QString, copy);
+    QFETCH(bool, withBody);
+    QFETCH(bool, withRecord);
+    QFETCH(QStringList, titles);
+    TestFolder folder;
+    writeStore(folder);
+    const QString original = "20261101-100000-00000000000000a1";
+    writeEntry(folder, original, recordOf("1", "a"));
+    if (withRecord)
+        folder.write("Notes/ trash/" + copy + ".txt", recordOf("1", "other"));
+    if (withBody)
+        folder.write("Notes/ trash/" + copy, kMark + "other text");
+
+    const TrashListing listing = ListTrash();
+    const TrashListing byNames = ListTrashNames();
+    TrashRecordReader records;
+    for (const TrashListing* read :
+         std::initializer_list<const TrashListing*>{&listing, &byNames}) {
+        QStringList listed;
+        for (TrashEntry entry : read->entries) {
+            records.read(entry);
+            QVERIFY2(entry.fault.isEmpty(), qPrintable(entry.fault));
+            QCOMPARE(entry.copyOf, entry.name == copy ? original : QString());
+            listed.append(entry.title);
+        }
+        QCOMPARE(listed, titles);
+        QVERIFY(read->foreign.isEmpty());
+    }
+    if (withBody) {
+        RestoreFromTrash(listing.entries.front(), "Default", "4", {});
+        QCOMPARE(folder.read("Notes/Default/4"), kMark + "other text");
+        const TrashListing left = ListTrash();
+        QCOMPARE(left.entries.size(), 1);
+        QCOMPARE(left.entries.front().title, QString("a"));
+        QCOMPARE(folder.read("Notes/ trash/" + left.entries.front().name), kMark + "kept");
+    }
+    QCOMPARE(EmptyTrash(), QStringList());
+    QCOMPARE(trashFiles(folder), QStringList());
 }
 
 // A trash folder that links elsewhere takes no body and gives up nothing of what it points to.

@@ -56,6 +56,7 @@ private slots:
     void replacedTextIsKeptByASecondName();
     void aTextIsKeptOnce();
     void aTextKeptOnTwoComputersIsListedOnce();
+    void conflictCopiesOfAVersionAreVersions();
     void newNoteKeepsNothing();
     void withoutLinksTheBodyMovesAway();
     void failingKeepLeavesTheBody();
@@ -114,6 +115,27 @@ void TestVersions::aTextKeptOnTwoComputersIsListedOnce() {
     for (const NoteVersion& version : ListVersions("Default", "1"))
         names.append(version.name == other ? "other computer's" : ReadVersion(version));
     QCOMPARE(names, (QStringList{"other computer's", "second"}));
+}
+
+// What a sync engine keeps beside a version that two computers wrote differently is listed
+// among the note's versions with its text, not passed over: with a copy of the record, as that
+// record tells; without one, as a version whose record is missing.
+void TestVersions::conflictCopiesOfAVersionAreVersions() {
+    TestFolder folder;
+    writeStore(folder);
+    SaveKeepingVersion("Default", "1", "a note", save("second"), kNow);
+    const QString kept = "Notes/ versions/Default/1/" + versionFiles(folder).front();
+    const QString copy = kept + ".sync-conflict-20270102-130000-ABCDEFG";
+    folder.write(copy, kMark + "their text");
+    folder.write(copy + ".txt", folder.read(kept + ".txt").replace("title=a note", "title=theirs"));
+    folder.write(kept + " (conflicted copy 2027-01-02 130000)", kMark + "another text");
+
+    const QList<NoteVersion> versions = ListVersions("Default", "1");
+    QCOMPARE(titlesOf(versions), (QStringList{"theirs", "damaged", "a note"}));
+    QStringList texts;
+    for (const NoteVersion& version : versions)
+        texts.append(ReadVersion(version));
+    QCOMPARE(texts, (QStringList{"their text", "another text", "first\ntext"}));
 }
 
 void TestVersions::newNoteKeepsNothing() {

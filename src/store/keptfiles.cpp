@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 #include "platform/textcodec.h"
 #include "store/paths.h"
+#include "store/sync/copynames.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 constexpr qsizetype kTimeLength = 15;   // "yyyyMMdd-HHmmss"
@@ -60,7 +62,30 @@ QString readRecord(FolderReader& reader, const QString& name, const QString& kin
 
 // The entry a name belongs to, and what of it the name is.
 enum class Part { File, Record, Remnant, Versions, None };
-Part partOf(const QString& name, QString& entry, QDateTime& kept) {
+
+// A conflict copy that a sync engine made of an entry's file or record (another computer
+// changed it too, or a hand did) is kept as an entry of its own beside the one it copies, so
+// that the text it holds is listed, never passed over as a foreign file. Every engine appends
+// the extension after its own words, so that the copies of a file and of its record made at
+// the same conflict pair up: "<entry>.sync-conflict-<when>" and "<entry>.sync-conflict-<when>.txt".
+Part copyPartOf(const QString& name, QString& entry, QString& copyOf) {
+    if (!mayBeConflictCopy(name))
+        return Part::None;
+    const std::optional<ConflictCopy> copy = parseConflictCopy(name);
+    if (!copy)
+        return Part::None;
+    if (copy->original == entry) {
+        copyOf = std::exchange(entry, name);
+        return Part::File;
+    }
+    if (copy->original == recordName(entry) && name.endsWith(kRecordSuffix)) {
+        copyOf = std::exchange(entry, name.chopped(kRecordSuffix.size()));
+        return Part::Record;
+    }
+    return Part::None;
+}
+
+Part partOf(const QString& name, QString& entry, QDateTime& kept, QString& copyOf) {
     entry = name.left(kNameLength);
     const std::optional<QDateTime> time = entryTime(entry);
     if (!time)
@@ -71,11 +96,11 @@ Part partOf(const QString& name, QString& entry, QDateTime& kept) {
     const QStringView rest = QStringView(name).mid(kNameLength);
     if (rest == kRecordSuffix)
         return Part::Record;
-    if (rest.startsWith(kRecordSuffix + QLatin1Char('.')))
+    if (rest.startsWith(kRecordSuffix + QLatin1Char('.')) && !mayBeConflictCopy(rest))
         return Part::Remnant;
     if (rest == kVersionsSuffix)
         return Part::Versions;
-    return Part::None;
+    return copyPartOf(name, entry, copyOf);
 }
 
 // Removes the plain file at path; empty when it is gone, also when it was not there.
@@ -192,7 +217,8 @@ KeptListing listKeptNames(const QString& folder) {
     while (names.next(4096, any, [&](const QString& name) {
         QString entryName;
         QDateTime kept;
-        const Part part = partOf(name, entryName, kept);
+        QString copyOf;
+        const Part part = partOf(name, entryName, kept, copyOf);
         if (part == Part::None) {
             listing.foreign.append(name);
             return;
@@ -200,6 +226,7 @@ KeptListing listKeptNames(const QString& folder) {
         KeptEntry& entry = entries[entryName];
         entry.name = entryName;
         entry.kept = kept;
+        entry.copyOf = copyOf;
         if (part == Part::File)
             entry.hasFile = true;
         else if (part == Part::Record)
@@ -237,8 +264,11 @@ KeptRecordReader::KeptRecordReader(const QString& folder, const QString& kind,
 
 void KeptRecordReader::read(KeptEntry& entry) {
     if (entry.hasRecord)
-        entry.fault = readRecord(m_reader, recordName(entry.name), m_kind, m_required, m_buffer,
-                                 entry.fields);
+        readFrom(recordName(entry.name), entry);
+}
+
+void KeptRecordReader::readFrom(const QString& record, KeptEntry& entry) {
+    entry.fault = readRecord(m_reader, record, m_kind, m_required, m_buffer, entry.fields);
 }
 
 bool isExpirable(const KeptEntry& entry) {

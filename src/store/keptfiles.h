@@ -16,7 +16,8 @@
 // file the program kept (a note's body, given its place there by a rename or a link, never a
 // copy) and beside it a small record of what it was. Entries are written once and never
 // changed, only removed, and their names are unique across computers, so that a sync engine
-// carrying the folder to other computers has nothing to merge and never makes a conflict copy.
+// carrying the folder to other computers has nothing to merge and makes no conflict copy of
+// its own accord; one that another program's hand brings about is listed as an entry of its own.
 //
 // An entry's name is the time it was kept (UTC, to the second) and 64 random bits:
 // "20270102-120805-3f9a0c1d2e4b5a69". The kept file has the name alone, its record the name
@@ -56,6 +57,9 @@ QDateTime parseRecordTime(const QString& text);
 struct KeptEntry {
     QString name;
     QDateTime kept; // as its name tells
+    // The entry whose file or record a sync engine copied under this name, keeping another
+    // version beside it (see copyPartOf); empty for an entry the program kept.
+    QString copyOf = {};
     bool hasFile = false;
     bool hasRecord = false;
     RecordFields fields; // the record's, once it reads as a whole
@@ -91,6 +95,8 @@ public:
     KeptRecordReader(const QString& folder, const QString& kind, const QStringList& required);
     // Fills in the fields of the entry's record, or the fault that tells why they are none.
     void read(KeptEntry& entry);
+    // The same from the record of that name.
+    void readFrom(const QString& record, KeptEntry& entry);
 
 private:
     FolderReader m_reader;

@@ -75,6 +75,7 @@ TrashEntry trashEntryOf(const QString& folder, const KeptEntry& kept) {
     entry.fault = kept.fault;
     entry.bodyPath = fileIn(folder, kept.name);
     entry.deleted = kept.kept;
+    entry.copyOf = kept.copyOf;
     return entry;
 }
 
@@ -92,15 +93,34 @@ void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
         entry.deleted = deleted;
 }
 
-// The entries that hold a body, as listed.
+// The entries that hold a body, as listed. A sync engine's copy of a deleted note's body whose
+// record has no copy is told of by the note's record: another computer's text of that note.
 TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
     TrashListing listing;
     listing.foreign = kept.foreign;
+    // Made for the first such copy only: a trash of 100,000 notes has none.
+    std::optional<QHash<QString, const KeptEntry*>> withRecords;
+    const auto copiedRecord = [&](const KeptEntry& entry) -> const KeptEntry* {
+        if (entry.hasRecord || entry.copyOf.isEmpty())
+            return nullptr;
+        if (!withRecords) {
+            withRecords.emplace();
+            for (const KeptEntry& other : kept.entries) {
+                if (other.hasRecord)
+                    withRecords->insert(other.name, &other);
+            }
+        }
+        return withRecords->value(entry.copyOf);
+    };
     for (const KeptEntry& entry : kept.entries) {
         if (!entry.hasFile)
             continue;
         listing.entries.append(trashEntryOf(folder, entry));
-        takeRecord(listing.entries.back(), entry);
+        TrashEntry& listed = listing.entries.back();
+        const KeptEntry* copied = copiedRecord(entry);
+        if (copied)
+            listed.record = recordName(copied->name);
+        takeRecord(listed, copied ? *copied : entry);
     }
     return listing;
 }
@@ -295,9 +315,8 @@ TrashRecordReader::TrashRecordReader() : m_records(nativePath(trashFolder()), kK
 void TrashRecordReader::read(TrashEntry& entry) {
     if (!entry.fault.isEmpty())
         return; // its record is missing
-    KeptEntry kept = keptEntryOf(entry);
-    kept.hasRecord = true;
-    m_records.read(kept);
+    KeptEntry kept;
+    m_records.readFrom(entry.record.isEmpty() ? recordName(entry.name) : entry.record, kept);
     takeRecord(entry, kept);
 }
 

@@ -85,6 +85,12 @@ struct TrashEntry {
     QString computer; // the name of the computer it was deleted on
     QString bodyPath; // native
     QString fault;    // why its record does not read as a whole; empty when it does
+    // For a sync engine's copy of a body whose record was not copied, the name of the record
+    // that tells of it: the one of the body it is a copy of. Empty for an entry with its own.
+    QString record = {};
+    // The entry whose body a sync engine copied under this name, keeping another computer's
+    // version of the note beside it; empty for an entry the program made.
+    QString copyOf = {};
 };
 
 struct TrashListing {

@@ -198,7 +198,10 @@ QList<NoteVersion> ListVersions(const QString& group, const QString& id) {
                             entry.fault, {}};
         if (entry.fault.isEmpty()) {
             version.title = entry.fields.value(QStringLiteral("title"));
-            version.digest = entry.fields.value(QStringLiteral("digest"));
+            // A sync engine's copy of a record tells the digest of the text it copies, not
+            // of the copy's own text, which may differ.
+            if (entry.copyOf.isEmpty())
+                version.digest = entry.fields.value(QStringLiteral("digest"));
             const QDateTime kept = parseRecordTime(entry.fields.value(QStringLiteral("kept")));
             if (kept.isValid())
                 version.kept = kept;

@@ -34,7 +34,10 @@ def store_files(program):
 
 
 def conflict_copies(files):
-    return sorted(name for name in files if any(word in name for word in CONFLICT_WORDS))
+    """The conflict copies still to be merged: those of the trash and of the versions are kept
+    there as entries of their own."""
+    return sorted(name for name in files if any(word in name for word in CONFLICT_WORDS)
+                  and not name.startswith((" trash/", " versions/")))
 
 
 def dismiss_boxes(computer):
@@ -127,6 +130,28 @@ def listed_texts(files):
                 bodies.discard(f"{group}/{note_id}")
     check(not bodies, f"bodies that no index lists: {sorted(bodies)}")
     return titles
+
+
+def trash_of(files):
+    """The trash's entries in a store's files: the name of each and its record's fields, and
+    the body under the name (None when only the record is there)."""
+    entries = {}
+    for name, data in files.items():
+        if not name.startswith(" trash/"):
+            continue
+        entry = name[len(" trash/"):]
+        if entry.endswith(".txt"):
+            fields = dict(line.split("=", 1) for line in data.decode().split("\r\n")[1:] if line)
+            entries.setdefault(entry[:-4], [None, None])[0] = fields
+        else:
+            entries.setdefault(entry, [None, None])[1] = data
+    return entries
+
+
+def trashed_titles(files):
+    """The titles of the notes in the trash, each with the body kept beside its record."""
+    return {fields["title"]: body for fields, body in trash_of(files).values()
+            if fields is not None and body is not None}
 
 
 class Computers:
@@ -304,7 +329,8 @@ def show_group(computer, steps):
 @with_computers(seed_work)
 def case_sync_groups(computers):
     """Both computers add a group while apart: both groups are listed on both. Then one removes
-    the group Work while the other adds a note to it: Work comes back with that note."""
+    the group Work while the other adds a note to it: Work comes back with that note, and the
+    note the removal took is in the trash on both, with its text."""
     files, _ = computers.round(
         "both added a group",
         lambda c: add_group(c, "Home"),
@@ -324,6 +350,10 @@ def case_sync_groups(computers):
         ["added to Work", "while it was removed"])
     check("Work" in files["Index.txt"].decode().split("\r\n"),
           f"the group Work did not come back: {files['Index.txt']!r}")
+    check(listed_texts(files) >= {"added to Work"}, f"the notes listed: {listed_texts(files)}")
+    trashed = trashed_titles(files)
+    check(trashed.get("work note") == BOM + b"work body" and "work note" not in listed_texts(files),
+          f"the note of the removed group is not in the trash: {trash_of(files)}")
 
 
 STATUS_LINE = re.compile(r"^  (.+) \[(\d+)/(\d+)\]$")

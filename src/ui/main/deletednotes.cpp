@@ -163,6 +163,8 @@ void DeletedNotes::showSelected() {
     const TrashEntry& entry = m_model->entry(rows.first().row());
     if (!entry.fault.isEmpty())
         status->setText(entry.fault);
+    else if (!entry.copyOf.isEmpty())
+        status->setText(QStringLiteral("Another version of this note, which a sync engine kept"));
     else if (!entry.computer.isEmpty())
         status->setText(QStringLiteral("Deleted on %1").arg(entry.computer));
     else
