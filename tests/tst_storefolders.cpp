@@ -1,3 +1,4 @@
+#include "cutshortrecord.h"
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "store/helper.h"
@@ -239,6 +240,7 @@ void TestStoreFolders::runningRemovalIsLeftAlone() {
     folder.write("Notes/Index.txt", "Default\r\n");
     folder.write("Notes/ removing 00000000000000ab/Index.txt", "1:a\r\n");
     folder.write("Notes/ removing 00000000000000ab/1", "a");
+    const QString cut = writeCutShortRecord(folder, " trashing", {" removing 00000000000000ab"});
     QProcess holder;
     holder.start(LOCKHOLDER_PATH, {folder.path("Notes/ removing 00000000000000ab")});
     QVERIFY(holder.waitForReadyRead(10000));
@@ -259,6 +261,7 @@ void TestStoreFolders::runningRemovalIsLeftAlone() {
     QCOMPARE(trash.entries[0].title, QString("a"));
     QVERIFY(!trash.entries[0].fault.isEmpty());
     QCOMPARE(readAll(trash.entries[0].bodyPath), QByteArray("a"));
+    QVERIFY(!folder.exists(cut));
 }
 
 QTEST_GUILESS_MAIN(TestStoreFolders)

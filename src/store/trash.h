@@ -68,11 +68,20 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                               const QDateTime& now = QDateTime::currentDateTimeUtc(),
                               const TrashSteps& steps = {});
 
-// Finishes the deletes that a kill cut short between the index write and the renames: a record
-// whose body is still in its group, under its id, which that group's index no longer lists,
-// gets its body. Gives one reason for each body that could not move; reads the names of the
-// trash and the records of the entries without a body only.
+// Finishes the deletes that a kill cut short between the index write and the renames, and
+// takes back the restores cut short before their listing: an entry whose body is still in its
+// group (or the group it was restored to), under its id, which that group's index does not
+// list, gets its body. Only this computer's deletes and restores are settled, as the record of
+// each at work tells, and only those no running program holds: a restore on another computer
+// reaches this one as a body in its group before the index that lists it. Gives one reason for
+// each body that could not move; reads the records of the entries those records name only.
 QStringList SettleCutShortDeletes();
+
+// Hands finish the name in the notes folder of each folder set aside by a removal of a group
+// on this computer that a kill cut short (see RemoveGroupFolder), once SettleCutShortDeletes
+// has moved what its records name: finish gives whether the folder is gone, and the removal is
+// forgotten once it is.
+void SettleCutShortRemovals(const std::function<bool(const QString& aside)>& finish);
 
 struct TrashEntry {
     QString name;  // the entry's name in the trash folder

@@ -390,8 +390,9 @@ void TestCrash::killedDuringLargeDeletes_data() {
                                          << "writing the records";
     QTest::newRow("syncing the records") << "syncfs:when=1"
                                          << "before the index";
-    // Each record goes in place by a rename, 3000 of them; the index by an exchange.
-    QTest::newRow("after the index, before the bodies") << "renameat2:when=3002"
+    // Each record goes in place by a rename, 3000 of them, then the record of the delete at
+    // work; the index by an exchange.
+    QTest::newRow("after the index, before the bodies") << "renameat2:when=3003"
                                                         << "moving the bodies";
     QTest::newRow("moving the bodies") << "renameat2:when=4500"
                                        << "moving the bodies";

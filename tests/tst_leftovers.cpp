@@ -1,0 +1,156 @@
+// What a kill leaves behind, settled by the next start: only this computer's work, only work
+// that no running program holds, and never a file the program did not write.
+#include "cutshortrecord.h"
+#include "store/groupfolders.h"
+#include "store/indexfiles.h"
+#include "store/state.h"
+#include "store/trash.h"
+#include "testfolder.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const QByteArray kMark("\xEF\xBB\xBF");
+const QString kEntry("20270102-120805-00000000000000a2");
+
+// Default lists notes 1 and 3; the body of 2 is in its folder, unlisted, and the trash holds
+// the record of 2 without its body: a delete of 2 cut short after its index write, or, on the
+// computer that deleted 2, a restore of 2 on another computer whose index has not arrived yet.
+void writeUnlistedBodyWithItsRecord(const TestFolder& folder) {
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/Default/Index.txt", "1:a\r\n3:c\r\n");
+    for (const char* id : {"1", "2", "3"})
+        folder.write(QString("Notes/Default/") + id, kMark + id);
+    folder.write("Notes/ trash/" + kEntry + ".txt",
+                 "Quillory trash 1\r\ncomputer=laptop\r\ndeleted=2027-01-02T12:08:05.000Z\r\n"
+                 "group=Default\r\nid=2\r\ntitle=b\r\n");
+}
+
+// Holds the lock of a file in another process, as a running program does, until it ends.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& path) {
+        m_process.start(LOCKHOLDER_PATH, {path});
+        m_held = m_process.waitForReadyRead(10000) && m_process.readLine() == "held\n";
+    }
+    ~LockHolder() { end(); }
+    bool held() const { return m_held; }
+    void end() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+} // namespace
+
+class TestLeftovers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cutShortDeleteSettledOnlyWhenOwnAndLeft_data();
+    void cutShortDeleteSettledOnlyWhenOwnAndLeft();
+    void restoreOnAnotherComputerKeepsItsBody();
+    void restoreCutShortGoesBackToTheTrash();
+    void removalOfAnotherComputerStays();
+    void removalLeavingOnlyItsIndexGoes();
+};
+
+void TestLeftovers::cutShortDeleteSettledOnlyWhenOwnAndLeft_data() {
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("this computer's, cut short") << thisComputer() << false << true;
+    QTest::newRow("another computer's, in passage") << "desktop 4f2a" << false << false;
+    QTest::newRow("this computer's, a running program's") << thisComputer() << true << false;
+}
+
+void TestLeftovers::cutShortDeleteSettledOnlyWhenOwnAndLeft() {
+    QFETCH(QString, computer);
+    QFETCH(bool, held);
+    QFETCH(bool, settled);
+    TestFolder folder;
+    writeUnlistedBodyWithItsRecord(folder);
+    const QString record = writeCutShortRecord(folder, " trashing", {"", kEntry}, computer);
+    LockHolder holder(folder.path(record));
+    if (!held)
+        holder.end();
+    QVERIFY(!held || holder.held());
+    QCOMPARE(SettleCutShortDeletes(), QStringList());
+    QCOMPARE(folder.exists("Notes/ trash/" + kEntry), settled);
+    QCOMPARE(folder.exists("Notes/Default/2"), !settled);
+    QCOMPARE(folder.exists(record), !settled);
+    // What is not settled now is settled once the program holding it has ended.
+    holder.end();
+    SettleCutShortDeletes();
+    QCOMPARE(folder.exists("Notes/ trash/" + kEntry), computer == thisComputer());
+}
+
+// The restored body arrives before the index that lists it and before the record's removal:
+// with no record of this computer's delete at work, the start leaves the body where it is, and
+// once the rest arrives the note is whole.
+void TestLeftovers::restoreOnAnotherComputerKeepsItsBody() {
+    TestFolder folder;
+    writeUnlistedBodyWithItsRecord(folder);
+    QCOMPARE(SettleCutShortDeletes(), QStringList());
+    QCOMPARE(folder.read("Notes/Default/2"), kMark + "2");
+    QVERIFY(!folder.exists("Notes/ trash/" + kEntry));
+
+    folder.write("Notes/Default/Index.txt", "1:a\r\n2:b\r\n3:c\r\n");
+    QVERIFY(QFile::remove(folder.path("Notes/ trash/" + kEntry + ".txt")));
+    SettleCutShortDeletes();
+    QCOMPARE(ReadNotesIndex("Default").size(), 3);
+    QCOMPARE(folder.read("Notes/Default/2"), kMark + "2");
+}
+
+// A restore into another group under another id, killed before its listing: the body goes back
+// into the trash from where the restore put it.
+void TestLeftovers::restoreCutShortGoesBackToTheTrash() {
+    TestFolder folder;
+    writeUnlistedBodyWithItsRecord(folder);
+    folder.write("Notes/Index.txt", "Default\r\nWork\r\n");
+    folder.write("Notes/Work/Index.txt", "1:w\r\n");
+    folder.write("Notes/Work/1", kMark + "w");
+    QVERIFY(QFile::rename(folder.path("Notes/Default/2"), folder.path("Notes/Work/7")));
+    const QString record = writeCutShortRecord(folder, " trashing", {"", kEntry + "\\Work\\7"});
+    QCOMPARE(SettleCutShortDeletes(), QStringList());
+    QCOMPARE(folder.read("Notes/ trash/" + kEntry), kMark + "2");
+    QVERIFY(!folder.exists("Notes/Work/7"));
+    QVERIFY(!folder.exists(record));
+}
+
+// A group removed on another computer reaches this one as a folder set aside with its files in
+// passage: no record of this computer names it, and nothing of it moves.
+void TestLeftovers::removalOfAnotherComputerStays() {
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/ removing 00000000000000ab/Index.txt", "1:a\r\n");
+    folder.write("Notes/ removing 00000000000000ab/1", "a");
+    writeCutShortRecord(folder, " trashing", {" removing 00000000000000ab"}, "desktop 4f2a");
+    Groups = {"Default"};
+    SettleCutShortDeletes();
+    EnsureGroupFolders();
+    QCOMPARE(folder.read("Notes/ removing 00000000000000ab/1"), QByteArray("a"));
+    QCOMPARE(folder.read("Notes/ removing 00000000000000ab/Index.txt"), QByteArray("1:a\r\n"));
+    QVERIFY(ListTrash().entries.isEmpty());
+}
+
+// Killed after its files went into the trash and its record went, before the index and the
+// folder did: what is left is the program's own, and goes.
+void TestLeftovers::removalLeavingOnlyItsIndexGoes() {
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/ removing 00000000000000ab/Index.txt", "1:a\r\n");
+    folder.write("Notes/ removing 00000000000000cd/Index.txt", "1:a\r\n");
+    folder.write("Notes/ removing 00000000000000cd/notes.txt", "mine");
+    Groups = {"Default"};
+    EnsureGroupFolders();
+    QVERIFY(!folder.exists("Notes/ removing 00000000000000ab"));
+    QCOMPARE(folder.read("Notes/ removing 00000000000000cd/notes.txt"), QByteArray("mine"));
+}
+
+QTEST_GUILESS_MAIN(TestLeftovers)
+#include "tst_leftovers.moc"
