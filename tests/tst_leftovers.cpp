@@ -3,6 +3,7 @@
 #include "cutshortrecord.h"
 #include "store/groupfolders.h"
 #include "store/indexfiles.h"
+#include "store/owntemporaries.h"
 #include "store/state.h"
 #include "store/trash.h"
 #include "testfolder.h"
@@ -57,6 +58,9 @@ private slots:
     void restoreCutShortGoesBackToTheTrash();
     void removalOfAnotherComputerStays();
     void removalLeavingOnlyItsIndexGoes();
+    void ownTemporariesGo_data();
+    void ownTemporariesGo();
+    void ownTemporariesNeverLinksOrFolders();
 };
 
 void TestLeftovers::cutShortDeleteSettledOnlyWhenOwnAndLeft_data() {
@@ -150,6 +154,59 @@ void TestLeftovers::removalLeavingOnlyItsIndexGoes() {
     EnsureGroupFolders();
     QVERIFY(!folder.exists("Notes/ removing 00000000000000ab"));
     QCOMPARE(folder.read("Notes/ removing 00000000000000cd/notes.txt"), QByteArray("mine"));
+}
+
+void TestLeftovers::ownTemporariesGo_data() {
+    QTest::addColumn<QString>("name"); // below the program folder
+    QTest::addColumn<int>("age");      // seconds since it was last written
+    QTest::addColumn<bool>("gone");
+    const int old = 2 * 3600;
+    QTest::newRow("the root index's") << "Notes/Index.txt.AbCdEf" << old << true;
+    QTest::newRow("a group index's") << "Notes/Default/Index.txt.kX0f3a" << old << true;
+    QTest::newRow("a body's") << "Notes/Default/30.AbCdEf" << old << true;
+    QTest::newRow("a running write's") << "Notes/Default/30.AbCdEf" << 60 << false;
+    QTest::newRow("a backup of the root index") << "Notes/Index.txt.bak" << old << false;
+    QTest::newRow("a text beside a body") << "Notes/Default/30.txt" << old << false;
+    QTest::newRow("seven letters") << "Notes/Default/30.backup1" << old << false;
+    QTest::newRow("no store file's name") << "Notes/Default/notes.AbCdEf" << old << false;
+    QTest::newRow("a body's name in the root") << "Notes/30.AbCdEf" << old << false;
+    QTest::newRow("in a folder no group has") << "Notes/Stuff/30.AbCdEf" << old << false;
+    QTest::newRow("in the trash") << "Notes/ trash/30.AbCdEf" << old << false;
+    QTest::newRow("below a group's folder") << "Notes/Default/sub/30.AbCdEf" << old << false;
+}
+
+void TestLeftovers::ownTemporariesGo() {
+    QFETCH(QString, name);
+    QFETCH(int, age);
+    QFETCH(bool, gone);
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/Default/Index.txt", "30:a\r\n");
+    folder.write("Notes/Default/30", kMark + "a");
+    folder.write(name, "x");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QFile file(folder.path(name));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
+    file.close();
+    RemoveOwnTemporariesIn(foldersWithTemporaries(), now);
+    QCOMPARE(!folder.exists(name), gone);
+    QCOMPARE(folder.read("Notes/Default/30"), kMark + "a");
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), QByteArray("30:a\r\n"));
+}
+
+// A link or a folder of a temporary file's name is no file the program wrote: it stays, and so
+// does what the link points to.
+void TestLeftovers::ownTemporariesNeverLinksOrFolders() {
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("outside", "keep");
+    QDir().mkpath(folder.path("Notes/Default/31.AbCdEf"));
+    QVERIFY(QFile::link(folder.path("outside"), folder.path("Notes/Default/32.AbCdEf")));
+    RemoveOwnTemporariesIn(foldersWithTemporaries(), QDateTime::currentDateTimeUtc().addDays(1));
+    QVERIFY(QFileInfo(folder.path("Notes/Default/31.AbCdEf")).isDir());
+    QVERIFY(QFileInfo(folder.path("Notes/Default/32.AbCdEf")).isSymLink());
+    QCOMPARE(folder.read("outside"), QByteArray("keep"));
 }
 
 QTEST_GUILESS_MAIN(TestLeftovers)

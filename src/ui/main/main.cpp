@@ -7,6 +7,7 @@
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
 #include "store/helper.h"
+#include "store/owntemporaries.h"
 #include "store/paths.h"
 #include "store/sync/copysearch.h"
 #include "store/trash.h"
@@ -212,6 +213,9 @@ void TQuilloryMF::FormShow() {
     // a large trash takes a second. An entry that cannot go now is tried at the next start.
     QThreadPool::globalInstance()->start(
         [folder = nativePath(trashFolder())] { ExpireTrashIn(folder); });
+    // Off the window's thread too: a group of a million notes takes a while to list.
+    QThreadPool::globalInstance()->start(
+        [folders = foldersWithTemporaries()] { RemoveOwnTemporariesIn(folders); });
 }
 
 void TQuilloryMF::showEvent(QShowEvent* event) {
