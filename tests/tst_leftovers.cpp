@@ -1,6 +1,8 @@
 // What a kill leaves behind, settled by the next start: only this computer's work, only work
 // that no running program holds, and never a file the program did not write.
 #include "cutshortrecord.h"
+#include "store/bodiesthenindex.h"
+#include "store/cutshortadds.h"
 #include "store/groupfolders.h"
 #include "store/indexfiles.h"
 #include "store/owntemporaries.h"
@@ -58,6 +60,9 @@ private slots:
     void restoreCutShortGoesBackToTheTrash();
     void removalOfAnotherComputerStays();
     void removalLeavingOnlyItsIndexGoes();
+    void cutShortAddIsSettled_data();
+    void cutShortAddIsSettled();
+    void finishedAddLeavesNoRecord();
     void ownTemporariesGo_data();
     void ownTemporariesGo();
     void ownTemporariesNeverLinksOrFolders();
@@ -154,6 +159,76 @@ void TestLeftovers::removalLeavingOnlyItsIndexGoes() {
     EnsureGroupFolders();
     QVERIFY(!folder.exists("Notes/ removing 00000000000000ab"));
     QCOMPARE(folder.read("Notes/ removing 00000000000000cd/notes.txt"), QByteArray("mine"));
+}
+
+// Default lists note 1; the body of 2 is there, unlisted: a save of a new note killed before its
+// index write, a merge's conflict note killed so, or a note from another computer whose index
+// has not arrived yet.
+void TestLeftovers::cutShortAddIsSettled_data() {
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QStringList>("lines"); // the record's, after its computer's
+    QTest::addColumn<QByteArray>("index");  // Default's after the start
+    QTest::addColumn<bool>("trashed");      // whether 2 is in the trash then
+    const QByteArray unchanged("1:a\r\n");
+    const QStringList save{"Default", "listed", "2:Shopping"};
+    QTest::newRow("a save, its title kept")
+        << thisComputer() << false << save << QByteArray("1:a\r\n2:Shopping\r\n") << false;
+    QTest::newRow("a save, typed before its title")
+        << thisComputer() << false << QStringList{"Default", "listed", "2:"}
+        << QByteArray("1:a\r\n2:milk, bread\r\n") << false;
+    QTest::newRow("a save killed before its body")
+        << thisComputer() << false << QStringList{"Default", "listed", "7:x"} << unchanged << false;
+    QTest::newRow("a merge's conflict note")
+        << thisComputer() << false << QStringList{"Default", "trashed", "2:b (conflict)"}
+        << unchanged << true;
+    QTest::newRow("another computer's, in passage")
+        << "desktop 4f2a" << false << save << unchanged << false;
+    QTest::newRow("a running program's") << thisComputer() << true << save << unchanged << false;
+}
+
+void TestLeftovers::cutShortAddIsSettled() {
+    QFETCH(QString, computer);
+    QFETCH(bool, held);
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, index);
+    QFETCH(bool, trashed);
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/Default/Index.txt", "1:a\r\n");
+    folder.write("Notes/Default/1", kMark + "a");
+    folder.write("Notes/Default/2", kMark + "milk, bread\r\neggs");
+    const QString record = writeCutShortRecord(folder, " adding", lines, computer);
+    LockHolder holder(folder.path(record));
+    if (!held)
+        holder.end();
+    QVERIFY(!held || holder.held());
+    SettleCutShortAdds();
+    QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
+    QCOMPARE(folder.exists("Notes/Default/2"), !trashed);
+    QCOMPARE(ListTrash().entries.size(), trashed ? 1 : 0);
+    if (trashed)
+        QCOMPARE(ListTrash().entries[0].title, QString("b (conflict)"));
+    QCOMPARE(folder.exists(record), computer != thisComputer() || held);
+}
+
+// A save that reaches its index leaves nothing of its record, and neither does one that fails
+// and takes its body back.
+void TestLeftovers::finishedAddLeavesNoRecord() {
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    folder.write("Notes/Default/Index.txt", "1:a\r\n");
+    FileStamp stamp;
+    NArray rows = ReadNotesIndex("Default", &stamp);
+    rows.append(QStringLiteral("2"), QStringLiteral("b"));
+    writeBodiesThenIndex("Default", rows, stamp, {{"2", kMark + "b"}}, {});
+    rows.append(QStringLiteral("3"), QStringLiteral("c"));
+    QVERIFY_THROWS_EXCEPTION(
+        FileChanged,
+        writeBodiesThenIndex("Default", rows, stamp, {{"3", kMark + "c"}}, {true, false, true}));
+    QCOMPARE(QDir(folder.path("Notes")).entryList({" adding *"}, QDir::Files | QDir::Hidden),
+             QStringList());
+    QVERIFY(!folder.exists("Notes/Default/3"));
 }
 
 void TestLeftovers::ownTemporariesGo_data() {

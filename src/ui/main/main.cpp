@@ -6,6 +6,7 @@
 #include "platform/quit.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
+#include "store/cutshortadds.h"
 #include "store/helper.h"
 #include "store/owntemporaries.h"
 #include "store/paths.h"
@@ -201,6 +202,9 @@ void TQuilloryMF::FormCreate() {
         // Bodies that a delete cut short left in their group, unlisted, go where their records
         // are; what cannot move stays there and is tried again at the next start.
         SettleCutShortDeletes();
+        // New notes' bodies that a save cut short left unlisted are listed; a merge's go into
+        // the trash, and the merge runs again.
+        SettleCutShortAdds();
         FillGroupMenu();
         FillTListView(false);
         EnsureGroupFolders();
