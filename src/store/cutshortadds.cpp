@@ -35,7 +35,7 @@ QString firstLine(const QString& body) {
 bool settle(const QStringList& lines) {
     if (lines.size() < 2)
         return true;
-    const QString group = lines[0];
+    const QString& group = lines[0];
     const bool list = lines[1] == kListed;
     FileStamp stamp;
     NArray rows = ReadNotesIndex(group, &stamp);

@@ -38,10 +38,7 @@ QByteArray recordBytes(const QStringList& lines) {
 std::optional<QStringList> recordLines(const QByteArray& bytes) {
     if (!bytes.endsWith("\r\n"))
         return std::nullopt;
-    QStringList lines = decodeUtf8(bytes.chopped(2)).split(QStringLiteral("\r\n"));
-    if (lines.isEmpty())
-        return std::nullopt;
-    return lines;
+    return decodeUtf8(bytes.chopped(2)).split(QStringLiteral("\r\n"));
 }
 
 bool isAnotherComputers(const QByteArray& bytes, const QString& computer) {
@@ -64,10 +61,9 @@ QString thisComputer() {
 }
 
 WorkRecord writeWorkRecord(const QString& kind, const QStringList& lines, RecordSync sync) {
-    const QString folder = nativePath(notesFolder());
     WorkRecord record;
-    record.path = QDir::toNativeSeparators(
-        folder + QLatin1Char('/') + kind + QLatin1Char(' ') +
+    record.path = nativePath(
+        notesFolder() + kind + QLatin1Char(' ') +
         QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0'));
     const QString part = newFilePartPath(record.path);
     QFile file(part);
@@ -91,7 +87,7 @@ WorkRecord writeWorkRecord(const QString& kind, const QStringList& lines, Record
     }
     if (sync == RecordSync::Now) {
         try {
-            syncFolder(folder);
+            syncFolder(nativePath(notesFolder()));
         } catch (const Failure&) {
             removeWorkRecord(record);
             throw;
@@ -113,7 +109,7 @@ void settleWorkRecords(const QString& kind, const std::function<bool(const QStri
                                                      QDir::Files | QDir::Hidden | QDir::System);
     const QString computer = thisComputer();
     for (const QString& name : names) {
-        WorkRecord record{QDir::toNativeSeparators(folder + QLatin1Char('/') + name), {}};
+        WorkRecord record{QDir::toNativeSeparators(QDir(folder).filePath(name)), {}};
         std::optional<HeldLock> lock = HeldLock::tryAt(record.path);
         if (!lock)
             continue;
