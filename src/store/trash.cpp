@@ -20,7 +20,6 @@
 #include <QSysInfo>
 
 #include <functional>
-
 #include <optional>
 
 namespace {
@@ -33,7 +32,7 @@ const QStringList kRequired{QStringLiteral("group"), QStringLiteral("id"), QStri
 // The record of a delete or a restore at work (see workrecord.h): its first line the name of the
 // group's folder set aside, or empty, then one line an entry, the entry's name alone (its body
 // goes where its record says) or followed by the group and the id it is restored to, each
-// after a "\\", which no group's name holds.
+// after a backslash, which no group's name holds.
 const QString kTrashing = QStringLiteral(" trashing");
 
 // The native trash folder, made when make says so; throws a Failure when it is a link.
@@ -141,6 +140,7 @@ QStringList removeEntries(const QList<KeptEntry>& entries) {
         return {failure.text()};
     }
 }
+
 // One entry of a trashing record's lines: its name, and the group and id it is restored to
 // where it is a restore's.
 struct TrashingLine {

@@ -124,7 +124,9 @@ private:
 // forgets the entry. Gives the body's native path. Throws a Failure naming the file when the
 // body is no longer in the trash or a file of that id is there (another id is the caller's
 // choice then); should list throw, the body goes back into the trash and the exception goes on.
-// The record goes last, so that a kill before the note is listed leaves its title beside it.
+// The record goes last, so that a kill before the note is listed leaves its title beside it;
+// the record of the restore at work, written first, tells the next start to take such a body
+// back into the trash (SettleCutShortDeletes).
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
                          const std::function<void()>& list);
 
