@@ -62,6 +62,8 @@ bool settle(const QStringList& lines) {
     }
     if (appended)
         WriteNotesIndex(group, rows, &stamp);
+    if (toTrash.isEmpty())
+        return true;
     bool settled = true;
     for (const TrashedBody& body : TrashNotes(group, toTrash))
         settled = settled && body.outcome != TrashedBody::Outcome::Stayed;
