@@ -30,15 +30,19 @@ void writeUnlistedBodyWithItsRecord(const TestFolder& folder) {
                  "group=Default\r\nid=2\r\ntitle=b\r\n");
 }
 
-// Holds the lock of a file in another process, as a running program does, until it ends.
+// Holds the lock of a file in another process, as a running program does, until it ends; or,
+// when not held, has held it and ended, as a program killed while at work.
 class LockHolder {
 public:
-    explicit LockHolder(const QString& path) {
+    LockHolder(const QString& path, bool held) {
         m_process.start(LOCKHOLDER_PATH, {path});
-        m_held = m_process.waitForReadyRead(10000) && m_process.readLine() == "held\n";
+        m_ready = m_process.waitForReadyRead(10000) && m_process.readLine() == "held\n";
+        if (!held)
+            end();
     }
     ~LockHolder() { end(); }
-    bool held() const { return m_held; }
+    // Whether the lock was taken.
+    bool ready() const { return m_ready; }
     void end() {
         m_process.kill();
         m_process.waitForFinished(10000);
@@ -46,7 +50,7 @@ public:
 
 private:
     QProcess m_process;
-    bool m_held = false;
+    bool m_ready = false;
 };
 } // namespace
 
@@ -63,6 +67,8 @@ private slots:
     void cutShortAddIsSettled_data();
     void cutShortAddIsSettled();
     void finishedAddLeavesNoRecord();
+    void recordCutShortBeforeItsName_data();
+    void recordCutShortBeforeItsName();
     void ownTemporariesGo_data();
     void ownTemporariesGo();
     void ownTemporariesNeverLinksOrFolders();
@@ -84,10 +90,8 @@ void TestLeftovers::cutShortDeleteSettledOnlyWhenOwnAndLeft() {
     TestFolder folder;
     writeUnlistedBodyWithItsRecord(folder);
     const QString record = writeCutShortRecord(folder, " trashing", {"", kEntry}, computer);
-    LockHolder holder(folder.path(record));
-    if (!held)
-        holder.end();
-    QVERIFY(!held || holder.held());
+    LockHolder holder(folder.path(record), held);
+    QVERIFY(holder.ready());
     QCOMPARE(SettleCutShortDeletes(), QStringList());
     QCOMPARE(folder.exists("Notes/ trash/" + kEntry), settled);
     QCOMPARE(folder.exists("Notes/Default/2"), !settled);
@@ -199,10 +203,8 @@ void TestLeftovers::cutShortAddIsSettled() {
     folder.write("Notes/Default/1", kMark + "a");
     folder.write("Notes/Default/2", kMark + "milk, bread\r\neggs");
     const QString record = writeCutShortRecord(folder, " adding", lines, computer);
-    LockHolder holder(folder.path(record));
-    if (!held)
-        holder.end();
-    QVERIFY(!held || holder.held());
+    LockHolder holder(folder.path(record), held);
+    QVERIFY(holder.ready());
     SettleCutShortAdds();
     QCOMPARE(folder.read("Notes/Default/Index.txt"), index);
     QCOMPARE(folder.exists("Notes/Default/2"), !trashed);
@@ -229,6 +231,35 @@ void TestLeftovers::finishedAddLeavesNoRecord() {
     QCOMPARE(QDir(folder.path("Notes")).entryList({" adding *"}, QDir::Files | QDir::Hidden),
              QStringList());
     QVERIFY(!folder.exists("Notes/Default/3"));
+}
+
+// A record is written under a name of its own and renamed when whole: a kill in between leaves
+// that part, which goes, unless a running program holds it or it is another computer's.
+void TestLeftovers::recordCutShortBeforeItsName_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("gone");
+    const QByteArray own = (thisComputer() + "\r\nDefault\r\nlisted\r\n").toUtf8();
+    QTest::newRow("empty") << QByteArray() << false << true;
+    QTest::newRow("half its computer's line") << own.left(4) << false << true;
+    QTest::newRow("this computer's") << own << false << true;
+    QTest::newRow("a running program's") << own << true << false;
+    QTest::newRow("another computer's")
+        << QByteArray("desktop 4f2a\r\nDefault\r\n") << false << false;
+}
+
+void TestLeftovers::recordCutShortBeforeItsName() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, held);
+    QFETCH(bool, gone);
+    TestFolder folder;
+    folder.write("Notes/Index.txt", "Default\r\n");
+    const QString part = "Notes/ adding 00000000000000aa.new";
+    folder.write(part, bytes);
+    LockHolder holder(folder.path(part), held);
+    QVERIFY(holder.ready());
+    SettleCutShortAdds();
+    QCOMPARE(!folder.exists(part), gone);
 }
 
 void TestLeftovers::ownTemporariesGo_data() {
