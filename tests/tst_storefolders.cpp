@@ -216,6 +216,10 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
     QCOMPARE(left.size(), 1);
     QProcess::execute("chattr", {"-i", folder.path("Notes/" + left[0] + "/2")});
     QCOMPARE(ListTrash().entries.size(), 1);
+    const auto records = [&] {
+        return QDir(folder.path("Notes")).entryList({" trashing *"}, QDir::Files | QDir::Hidden);
+    };
+    QCOMPARE(records().size(), 1);
 
     // The next start moves the note that stayed into the trash, as its record says, then
     // removes the rest.
@@ -231,6 +235,8 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
                        readAll(entry.bodyPath));
     trashed.sort();
     QCOMPARE(trashed, QStringList({"Work/1:a=a", "Work/2:b=b"}));
+    // The removal's record stayed for the file that would not move, and goes with the folder.
+    QCOMPARE(records(), QStringList());
 }
 
 // A group folder set aside by another program's -Group that still runs (it may yet put the
