@@ -308,10 +308,15 @@ void TestLeftovers::ownTemporariesNeverLinksOrFolders() {
     folder.write("Notes/Index.txt", "Default\r\n");
     folder.write("outside", "keep");
     QDir().mkpath(folder.path("Notes/Default/31.AbCdEf"));
+#ifndef Q_OS_WIN
+    // Windows' links of QFile::link are shortcuts: plain files.
     QVERIFY(QFile::link(folder.path("outside"), folder.path("Notes/Default/32.AbCdEf")));
+#endif
     RemoveOwnTemporariesIn(foldersWithTemporaries(), QDateTime::currentDateTimeUtc().addDays(1));
     QVERIFY(QFileInfo(folder.path("Notes/Default/31.AbCdEf")).isDir());
+#ifndef Q_OS_WIN
     QVERIFY(QFileInfo(folder.path("Notes/Default/32.AbCdEf")).isSymLink());
+#endif
     QCOMPARE(folder.read("outside"), QByteArray("keep"));
 }
 
