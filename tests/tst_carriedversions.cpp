@@ -11,6 +11,7 @@
 #include "store/restorenotes.h"
 #include "store/trash.h"
 #include "store/versions.h"
+#include "cutshortrecord.h"
 #include "testfolder.h"
 
 #include <QtTest>
@@ -217,7 +218,8 @@ void TestCarriedVersions::killBetweenTheStepsLosesNothing() {
     loadStore(folder);
     QCOMPARE(deleteNote("1").done, 1);
     const QString carried = carriedFolder(folder);
-    const QString entry = ListTrash().entries.constFirst().bodyPath;
+    const TrashEntry trashed = ListTrash().entries.constFirst();
+    const QString entry = trashed.bodyPath;
     const QString versions = folder.path("Notes/ versions/Default/1");
     if (cut == "restore") {
         QVERIFY(QDir().rename(carried, versions));
@@ -227,6 +229,7 @@ void TestCarriedVersions::killBetweenTheStepsLosesNothing() {
         QVERIFY(QDir().rename(entry, folder.path("Notes/Default/1")));
         if (cut == "delete before versions")
             QVERIFY(QDir().rename(carried, versions));
+        writeCutShortRecord(folder, " trashing", {"", trashed.name});
         QCOMPARE(SettleCutShortDeletes(), QStringList());
         QVERIFY(!folder.exists("Notes/Default/1"));
     }

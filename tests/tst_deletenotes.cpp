@@ -1,3 +1,4 @@
+#include "cutshortrecord.h"
 #include "immutable.h"
 #include "platform/failure.h"
 #include "store/deletenotes.h"
@@ -184,7 +185,11 @@ void TestDeleteNotes::cutShortDeleteIsFinishedAtTheNextStart() {
                  QByteArray(record).replace("%1", "1").replace("%2", "a"));
     folder.write("Notes/ trash/20270102-120805-00000000000000a2.txt",
                  QByteArray(record).replace("%1", "2").replace("%2", "b: with a colon"));
+    const QString cut = writeCutShortRecord(
+        folder, " trashing",
+        {"", "20270102-120805-00000000000000a1", "20270102-120805-00000000000000a2"});
     QCOMPARE(SettleCutShortDeletes(), QStringList());
+    QVERIFY(!folder.exists(cut));
     QCOMPARE(trashed(), QStringList({"Default/2:b: with a colon=b"}));
     QCOMPARE(folder.read("Notes/Default/1"), kMark + "a");
     QVERIFY(!folder.exists("Notes/Default/2"));

@@ -1,3 +1,4 @@
+#include "cutshortrecord.h"
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "store/helper.h"
@@ -215,6 +216,10 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
     QCOMPARE(left.size(), 1);
     QProcess::execute("chattr", {"-i", folder.path("Notes/" + left[0] + "/2")});
     QCOMPARE(ListTrash().entries.size(), 1);
+    const auto records = [&] {
+        return QDir(folder.path("Notes")).entryList({" trashing *"}, QDir::Files | QDir::Hidden);
+    };
+    QCOMPARE(records().size(), 1);
 
     // The next start moves the note that stayed into the trash, as its record says, then
     // removes the rest.
@@ -230,6 +235,8 @@ void TestStoreFolders::cutShortRemovalIsNeverTakenOver() {
                        readAll(entry.bodyPath));
     trashed.sort();
     QCOMPARE(trashed, QStringList({"Work/1:a=a", "Work/2:b=b"}));
+    // The removal's record stayed for the file that would not move, and goes with the folder.
+    QCOMPARE(records(), QStringList());
 }
 
 // A group folder set aside by another program's -Group that still runs (it may yet put the
@@ -239,6 +246,7 @@ void TestStoreFolders::runningRemovalIsLeftAlone() {
     folder.write("Notes/Index.txt", "Default\r\n");
     folder.write("Notes/ removing 00000000000000ab/Index.txt", "1:a\r\n");
     folder.write("Notes/ removing 00000000000000ab/1", "a");
+    const QString cut = writeCutShortRecord(folder, " trashing", {" removing 00000000000000ab"});
     QProcess holder;
     holder.start(LOCKHOLDER_PATH, {folder.path("Notes/ removing 00000000000000ab")});
     QVERIFY(holder.waitForReadyRead(10000));
@@ -259,6 +267,7 @@ void TestStoreFolders::runningRemovalIsLeftAlone() {
     QCOMPARE(trash.entries[0].title, QString("a"));
     QVERIFY(!trash.entries[0].fault.isEmpty());
     QCOMPARE(readAll(trash.entries[0].bodyPath), QByteArray("a"));
+    QVERIFY(!folder.exists(cut));
 }
 
 QTEST_GUILESS_MAIN(TestStoreFolders)

@@ -4,6 +4,7 @@
 #include "store/indexfiles.h"
 #include "store/trash.h"
 #include "store/undogroupremoval.h"
+#include "cutshortrecord.h"
 #include "testfolder.h"
 
 #include <QtTest>
@@ -200,6 +201,7 @@ void TestUndoGroup::cutShortUndoIsSettled() {
     const RemovedFiles::Note& note = removed.files.notes[0];
     QVERIFY(QDir().rename(folder.path("Notes/ trash/" + note.entry),
                           folder.path("Notes/Work/" + note.id)));
+    writeCutShortRecord(folder, " trashing", {"", note.entry + "\\Work\\" + note.id});
     QCOMPARE(SettleCutShortDeletes(), QStringList());
     QVERIFY(!folder.exists("Notes/Work/" + note.id));
     QCOMPARE(folder.read("Notes/ trash/" + note.entry), kMark + "text a");

@@ -26,6 +26,12 @@ WrittenNotes writeBodiesThenIndex(const QString& group, const NArray& rows,
                                   const NewBodyRules& rules) {
     WrittenNotes notes;
     QStringList written;
+    QStringList ids;
+    for (const NewBody& body : bodies)
+        ids.append(body.id);
+    WorkRecord adding;
+    if (!ids.isEmpty())
+        adding = writeAddingRecord(group, rows, ids, rules.whenCutShort);
     try {
         for (const NewBody& body : bodies) {
             const QString path = nativePath(noteBodyPath(group, body.id));
@@ -38,15 +44,21 @@ WrittenNotes writeBodiesThenIndex(const QString& group, const NArray& rows,
         if (!rules.syncEach && !written.isEmpty())
             syncFileSystem(nativePath(groupFolderPath(group)));
         notes.index = WriteNotesIndex(group, rows, &expected);
+        removeWorkRecord(adding);
         return notes;
     } catch (const FileChanged&) {
-        if (rules.takeBackWhenIndexChanged)
+        if (rules.takeBackWhenIndexChanged) {
             removeFiles(written);
+            removeWorkRecord(adding);
+        } else {
+            adding.lock.release(); // kept for the run on the fresh lists, or for the next start
+        }
         throw;
     } catch (...) {
         FileStamp before = expected;
         if (isUnchanged(nativePath(groupIndexPath(group)), before))
             removeFiles(written);
+        removeWorkRecord(adding);
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/filestamp.h"
+#include "store/cutshortadds.h"
 #include "store/state.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ struct NewBodyRules {
     // again: a save runs once more on the fresh lists and takes ids of its own. A merge keeps
     // them, since the other computer's merge of the same copies lists the same bodies.
     bool takeBackWhenIndexChanged = false;
+    // What the next start does with the bodies should a kill leave them unlisted.
+    WhenCutShort whenCutShort = WhenCutShort::Trashed;
 };
 
 // The stamps of what writeBodiesThenIndex wrote.
@@ -36,7 +39,8 @@ struct WrittenNotes {
 
 // Writes the bodies of notes new to a group, makes them durable, and only then rewrites the
 // group's index from rows, which lists them, provided the index still has the stamp expected:
-// a crash leaves files that no index lists, never a listed note without its body. When a step
+// a crash leaves files that no index lists, never a listed note without its body, and a record
+// of them that the next start settles (SettleCutShortAdds). When a step
 // fails, the bodies written go again, unless the index lists them after all (it was replaced
 // before the error), or rules keep them. Throws as writeFileSafely and WriteNotesIndex do.
 WrittenNotes writeBodiesThenIndex(const QString& group, const NArray& rows,

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -115,10 +116,36 @@ QString asideName() {
            QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
 }
 
-// Finishes the removals cut short, once the start has moved their notes into the trash
-// (SettleCutShortDeletes); one that a running program holds is not cut short, and it may yet
-// put the folder back.
+// Finishes a removal cut short, once the start has moved the files its records name into the
+// trash (SettleCutShortDeletes), and gives whether its folder is gone; one that a running
+// program holds is not cut short, and it may yet put the folder back.
+bool finishGroupRemoval(const QString& asideAs) {
+    const QFileInfo aside(nativePath(notesFolder() + asideAs));
+    if (isLink(aside))
+        return true; // nothing of the program's is there
+    const std::optional<HeldLock> lock = HeldLock::tryAt(aside.absoluteFilePath());
+    if (!lock)
+        return false;
+    trashWhatIsLeft(aside);
+    removeWhatIsLeft(aside.absoluteFilePath());
+    return !QFileInfo::exists(aside.absoluteFilePath());
+}
+
+// Whether a folder set aside holds nothing but what the program itself keeps there (see
+// removeWhatIsLeft): a removal cut short after its notes' files went into the trash.
+bool holdsOnlyIndexFiles(const QString& aside) {
+    const QFileInfoList entries = QDir(aside).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return std::all_of(entries.cbegin(), entries.cend(), [](const QFileInfo& entry) {
+        return isLink(entry) || (entry.isFile() && isIndexFile(entry.fileName()));
+    });
+}
+
+// Finishes the removals this computer cut short, as their records tell. A folder set aside that
+// no record names is another computer's removal in passage through a sync engine, and stays
+// unless nothing but the program's own index files is left in it.
 void finishGroupRemovals() {
+    SettleCutShortRemovals(finishGroupRemoval);
     const QFileInfoList entries =
         QDir(nativePath(notesFolder()))
             .entryInfoList({kRemovalPrefix + QLatin1Char('*')},
@@ -127,10 +154,8 @@ void finishGroupRemovals() {
         if (isLink(entry))
             continue;
         const std::optional<HeldLock> lock = HeldLock::tryAt(entry.absoluteFilePath());
-        if (!lock)
-            continue;
-        trashWhatIsLeft(entry);
-        removeWhatIsLeft(entry.absoluteFilePath());
+        if (lock && holdsOnlyIndexFiles(entry.absoluteFilePath()))
+            removeWhatIsLeft(entry.absoluteFilePath());
     }
 }
 

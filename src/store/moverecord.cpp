@@ -9,13 +9,13 @@
 #include "platform/textcodec.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
+#include "store/workrecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <optional>
@@ -30,11 +30,6 @@ struct Record {
     QString target;
     QList<MovedNote> notes;
 };
-
-QString thisComputer() {
-    return QSysInfo::machineHostName() + QLatin1Char(' ') +
-           QString::fromLatin1(QSysInfo::machineUniqueId());
-}
 
 // The record's lines: the computer, the source group, the target group, then one
 // "source id:target id" line a note.

@@ -19,10 +19,10 @@ namespace {
 // The editor's bodies are synced one by one, and a body that did not reach the index goes
 // again, also when another program changed the index: the save then runs again on the fresh
 // lists and takes the same id.
-constexpr NewBodyRules kTypedBody{true, false, true};
+constexpr NewBodyRules kTypedBody{true, false, true, WhenCutShort::Listed};
 // Another program's version of a body: a file that has since appeared at the id chosen for it
 // is someone else's, and stays.
-constexpr NewBodyRules kOtherBody{true, true, true};
+constexpr NewBodyRules kOtherBody{true, true, true, WhenCutShort::Listed};
 
 // Where the note is listed in Notes, or -1.
 int positionOf(const EditedNote& note) {

@@ -10,6 +10,7 @@
 #include "store/indexfiles.h"
 #include "store/keptfiles.h"
 #include "store/paths.h"
+#include "store/workrecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QSysInfo>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +31,12 @@ const QString kKind = QStringLiteral("Quillory trash 1");
 constexpr qsizetype kSyncedEach = 4;
 const QStringList kRequired{QStringLiteral("group"), QStringLiteral("id"), QStringLiteral("title"),
                             QStringLiteral("deleted")};
+
+// The record of a delete or a restore at work (see workrecord.h): its first line the name of the
+// group's folder set aside, or empty, then one line an entry, the entry's name alone (its body
+// goes where its record says) or followed by the group and the id it is restored to, each
+// after a backslash, which no group's name holds.
+const QString kTrashing = QStringLiteral(" trashing");
 
 // The native trash folder, made when make says so; throws a Failure when it is a link.
 QString nativeTrashFolder(bool make = false) {
@@ -58,6 +66,14 @@ struct Pending {
     QString body; // native
     QString entry;
 };
+
+WorkRecord writeTrashingRecord(const QString& setAside, const QList<Pending>& pending,
+                               RecordSync sync) {
+    QStringList lines{setAside};
+    for (const Pending& note : pending)
+        lines.append(note.entry);
+    return writeWorkRecord(kTrashing, lines, sync);
+}
 
 // Whether a record's "from" names a file directly in a folder of the program's own in the
 // notes folder (its name starts with a space, which no group's can), and nothing elsewhere.
@@ -147,6 +163,90 @@ QStringList removeEntries(const QList<KeptEntry>& entries) {
         return {failure.text()};
     }
 }
+
+// One entry of a trashing record's lines: its name, and the group and id it is restored to
+// where it is a restore's.
+struct TrashingLine {
+    explicit TrashingLine(const QString& line) {
+        const QStringList parts = line.split(QLatin1Char('\\'));
+        entry = parts.value(0);
+        if (parts.size() == 3) {
+            group = parts[1];
+            id = parts[2];
+        }
+    }
+    QString entry;
+    QString group;
+    QString id;
+};
+
+// The ids each group lists, read once a group; none for a group whose index does not read,
+// whose bodies then stay where they are.
+class ListedIds {
+public:
+    // None where the group's index does not read.
+    std::optional<bool> lists(const QString& group, const QString& id) {
+        auto found = m_ids.find(group);
+        if (found == m_ids.end())
+            found = m_ids.insert(group, read(group));
+        if (!found->has_value())
+            return std::nullopt;
+        return (*found)->contains(id);
+    }
+
+private:
+    static std::optional<QSet<QString>> read(const QString& group) {
+        QSet<QString> ids;
+        try {
+            ForEachNoteRow(group, [&](const QString& id, const QString&) { ids.insert(id); });
+        } catch (const Failure&) {
+            return std::nullopt;
+        }
+        return ids;
+    }
+
+    QHash<QString, std::optional<QSet<QString>>> m_ids;
+};
+
+// Whether name (in the notes folder) is a folder set aside by a group's removal that is still
+// there.
+bool isFolderSetAside(const QString& name) {
+    return !name.isEmpty() && QFileInfo(nativePath(notesFolder() + name)).isDir();
+}
+
+// Moves into the trash the body of an entry of a delete or a restore cut short: one that is
+// not in the trash but in its group, under its id, which that group's index does not list, or
+// in the folder set aside that its record names. False while that cannot be told (the group's
+// index does not read); throws a Failure when the body will not move.
+bool settleEntry(const QString& folder, const TrashingLine& line, KeptRecordReader& records,
+                 ListedIds& listed) {
+    if (!entryTime(line.entry) || QFileInfo::exists(fileIn(folder, line.entry)))
+        return true;
+    KeptEntry entry;
+    entry.name = line.entry;
+    entry.hasRecord = true;
+    records.read(entry);
+    if (!entry.fault.isEmpty())
+        return true; // nothing tells where its body is
+    const QString from = entry.fields.value(QStringLiteral("from"));
+    if (!from.isEmpty() && line.group.isEmpty()) {
+        // The group's folder was set aside and unlisted: whatever of it is there goes.
+        const QString body = nativePath(notesFolder() + from);
+        if (isAsideFile(from) && isPlainFile(QStringLiteral("Cannot delete file"), body))
+            moveFileWithoutReplacing(body, fileIn(folder, entry.name));
+        return true;
+    }
+    const QString group =
+        line.group.isEmpty() ? entry.fields.value(QStringLiteral("group")) : line.group;
+    const QString id = line.group.isEmpty() ? entry.fields.value(QStringLiteral("id")) : line.id;
+    const QString body = nativePath(noteBodyPath(group, id));
+    if (!isPlainFile(QStringLiteral("Cannot delete file"), body))
+        return true;
+    const std::optional<bool> isListed = listed.lists(group, id);
+    if (isListed == false)
+        moveFileWithoutReplacing(body, fileIn(folder, entry.name));
+    return isListed.has_value();
+}
 } // namespace
 
 QString trashFolder() {
@@ -196,11 +296,19 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
             outcomes[i].reason = failure.text();
         }
     }
+    // Written before the index lets go of any note, and removed once every body has moved: what
+    // tells the next start that this delete was cut short, and not a restore on another
+    // computer that has not all arrived yet.
+    WorkRecord trashing;
     const auto forgetRecords = [&] {
+        removeWorkRecord(trashing);
         for (const Pending& note : std::as_const(pending))
             QFile::remove(fileIn(folder, recordName(note.entry)));
     };
     try {
+        if (!pending.isEmpty())
+            trashing = writeTrashingRecord(steps.setAside, pending,
+                                           syncEach ? RecordSync::Now : RecordSync::Later);
         if (!pending.isEmpty() && syncEach)
             syncFolder(folder);
         else if (!pending.isEmpty())
@@ -217,6 +325,7 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
     }
     if (pending.isEmpty())
         return outcomes;
+    bool leftAside = false;
     for (const Pending& note : std::as_const(pending)) {
         try {
             trashBodyWithVersions(group, notes[note.note].id, note.body, folder, note.entry,
@@ -229,6 +338,8 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
             // its group no longer lists it.
             if (steps.setAside.isEmpty())
                 QFile::remove(fileIn(folder, recordName(note.entry)));
+            else
+                leftAside = true;
             outcomes[note.note].reason = failure.text();
         }
         if (steps.moved)
@@ -240,6 +351,10 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
         // The bodies have moved and their notes must leave the index all the same; the renames
         // are the file system's to keep now, beside records that are durable already.
     }
+    if (leftAside)
+        trashing.lock.release(); // the next start tries again what stayed
+    else
+        removeWorkRecord(trashing);
     return outcomes;
 }
 
@@ -252,53 +367,28 @@ QStringList SettleCutShortDeletes() {
     }
     QStringList reasons;
     KeptRecordReader records(folder, kKind, kRequired);
-    // The ids each group lists, read once a group; none for a group whose index does not read,
-    // whose bodies then stay where they are.
-    QHash<QString, std::optional<QSet<QString>>> listedIds;
-    const auto listedIn = [&](const QString& group) -> const std::optional<QSet<QString>>& {
-        auto found = listedIds.find(group);
-        if (found != listedIds.end())
-            return *found;
-        QSet<QString> ids;
-        try {
-            ForEachNoteRow(group, [&](const QString& id, const QString&) { ids.insert(id); });
-        } catch (const Failure&) {
-            return *listedIds.insert(group, std::nullopt);
-        }
-        return *listedIds.insert(group, ids);
-    };
-    for (KeptEntry& entry : listKeptNames(folder).entries) {
-        if (entry.hasFile || !entry.hasRecord)
-            continue;
-        records.read(entry);
-        if (!entry.fault.isEmpty())
-            continue;
-        const QString group = entry.fields.value(QStringLiteral("group"));
-        const QString id = entry.fields.value(QStringLiteral("id"));
-        const QString from = entry.fields.value(QStringLiteral("from"));
-        try {
-            if (!from.isEmpty()) {
-                // The group's folder was set aside and unlisted: whatever of it is there goes.
-                const QString body = nativePath(notesFolder() + from);
-                if (isAsideFile(from) && isPlainFile(QStringLiteral("Cannot delete file"), body)) {
-                    moveFileWithoutReplacing(body, fileIn(folder, entry.name));
-                    continue;
-                }
-                // Else it may have been restored into its group, cut short before the listing.
-                if (id.isEmpty() || group.isEmpty())
-                    continue;
+    ListedIds listed;
+    settleWorkRecords(kTrashing, [&](const QStringList& lines) {
+        bool settled = true;
+        for (const QString& line : lines.mid(1)) {
+            try {
+                settled = settleEntry(folder, TrashingLine(line), records, listed) && settled;
+            } catch (const Failure& failure) {
+                reasons.append(failure.text());
+                settled = false;
             }
-            const QString body = nativePath(noteBodyPath(group, id));
-            if (!isPlainFile(QStringLiteral("Cannot delete file"), body))
-                continue;
-            const std::optional<QSet<QString>>& listed = listedIn(group);
-            if (listed && !listed->contains(id))
-                moveFileWithoutReplacing(body, fileIn(folder, entry.name));
-        } catch (const Failure& failure) {
-            reasons.append(failure.text());
         }
-    }
+        // A removal's folder set aside stays the record's until EnsureGroupFolders finishes it.
+        return settled && !isFolderSetAside(lines.value(0));
+    });
     return reasons;
+}
+
+void SettleCutShortRemovals(const std::function<bool(const QString& aside)>& finish) {
+    settleWorkRecords(kTrashing, [&](const QStringList& lines) {
+        const QString aside = lines.value(0);
+        return !isFolderSetAside(aside) || finish(aside);
+    });
 }
 
 TrashListing ListTrash() {
@@ -339,15 +429,21 @@ QStringList RestoreAllFromTrash(const QString& group, const QList<EntryToRestore
     // Each note's versions come back ahead of its body, and go back should its body not follow
     // or the listing fail.
     std::vector<std::unique_ptr<VersionsOutOfTrash>> versions;
-    for (const EntryToRestore& restoring : entries) {
+    // Tells the next start, should a kill come before the listing, where each body went.
+    QStringList lines{QString()};
+    for (const EntryToRestore& restoring : entries)
+        lines.append(restoring.entry.name + QLatin1Char('\\') + group + QLatin1Char('\\') +
+                     restoring.id);
+    WorkRecord restoring = writeWorkRecord(kTrashing, lines, RecordSync::Later);
+    for (const EntryToRestore& entry : entries) {
         try {
-            const QString body = fileIn(folder, restoring.entry.name);
+            const QString body = fileIn(folder, entry.entry.name);
             if (!isPlainFile(QStringLiteral("Cannot restore file"), body))
                 fail(QStringLiteral("Cannot restore file"), body,
                      QStringLiteral("It is no longer in the trash"));
-            auto carried = std::make_unique<VersionsOutOfTrash>(folder, restoring.entry.name, group,
-                                                                restoring.id);
-            moveFileWithoutReplacing(body, nativePath(noteBodyPath(group, restoring.id)));
+            auto carried =
+                std::make_unique<VersionsOutOfTrash>(folder, entry.entry.name, group, entry.id);
+            moveFileWithoutReplacing(body, nativePath(noteBodyPath(group, entry.id)));
             versions.push_back(std::move(carried));
             stayed.append(QString());
             back.append(true);
@@ -356,20 +452,27 @@ QStringList RestoreAllFromTrash(const QString& group, const QList<EntryToRestore
             back.append(false);
         }
     }
-    if (!back.contains(true))
+    if (!back.contains(true)) {
+        removeWorkRecord(restoring);
         return stayed;
+    }
     try {
         list(back);
     } catch (...) {
+        bool allBack = true;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             try {
                 if (back[i])
                     moveFileWithoutReplacing(nativePath(noteBodyPath(group, entries[i].id)),
                                              fileIn(folder, entries[i].entry.name));
             } catch (const Failure&) {
-                // Then the body stays in its group, unlisted, where the next start finds it.
+                // Then the body stays in its group, unlisted, where the next start takes it
+                // back by the record of the restore.
+                allBack = false;
             }
         }
+        if (allBack)
+            removeWorkRecord(restoring);
         throw;
     }
     // Should a record stay (a kill, a file another program holds), it is a record without its
@@ -378,6 +481,7 @@ QStringList RestoreAllFromTrash(const QString& group, const QList<EntryToRestore
         if (back[i])
             QFile::remove(fileIn(folder, recordName(entries[i].entry.name)));
     }
+    removeWorkRecord(restoring);
     return stayed;
 }
 

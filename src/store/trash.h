@@ -70,11 +70,20 @@ QList<TrashedBody> TrashNotes(const QString& group, const QList<NoteToTrash>& no
                               const QDateTime& now = QDateTime::currentDateTimeUtc(),
                               const TrashSteps& steps = {});
 
-// Finishes the deletes that a kill cut short between the index write and the renames: a record
-// whose body is still in its group, under its id, which that group's index no longer lists,
-// gets its body. Gives one reason for each body that could not move; reads the names of the
-// trash and the records of the entries without a body only.
+// Finishes the deletes that a kill cut short between the index write and the renames, and
+// takes back the restores cut short before their listing: an entry whose body is still in its
+// group (or the group it was restored to), under its id, which that group's index does not
+// list, gets its body. Only this computer's deletes and restores are settled, as the record of
+// each at work tells, and only those no running program holds: a restore on another computer
+// reaches this one as a body in its group before the index that lists it. Gives one reason for
+// each body that could not move; reads the records of the entries those records name only.
 QStringList SettleCutShortDeletes();
+
+// Hands finish the name in the notes folder of each folder set aside by a removal of a group
+// on this computer that a kill cut short (see RemoveGroupFolder), once SettleCutShortDeletes
+// has moved what its records name: finish gives whether the folder is gone, and the removal is
+// forgotten once it is.
+void SettleCutShortRemovals(const std::function<bool(const QString& aside)>& finish);
 
 struct TrashEntry {
     QString name;  // the entry's name in the trash folder
@@ -123,7 +132,9 @@ private:
 // forgets the entry. Gives the body's native path. Throws a Failure naming the file when the
 // body is no longer in the trash or a file of that id is there (another id is the caller's
 // choice then); should list throw, the body goes back into the trash and the exception goes on.
-// The record goes last, so that a kill before the note is listed leaves its title beside it.
+// The record goes last, so that a kill before the note is listed leaves its title beside it;
+// the record of the restore at work, written first, tells the next start to take such a body
+// back into the trash (SettleCutShortDeletes).
 // The versions carried along with the body come back as the note's (VersionsOutOfTrash).
 QString RestoreFromTrash(const TrashEntry& entry, const QString& group, const QString& id,
                          const std::function<void()>& list);

@@ -3,6 +3,8 @@
 #include "scriptedprompts.h"
 #include "store/helper.h"
 #include "store/notedraft.h"
+#include "store/owntemporaries.h"
+#include "store/sync/copynames.h"
 #include "store/trash.h"
 #include "testfolder.h"
 #include "ui/main/main.h"
@@ -228,6 +230,49 @@ QString deleteStage(const QString& programFolder, int count) {
     return bodies == count ? "after the delete" : "moving the bodies";
 }
 
+// Every file in the notes folder is accounted for: the indexes, the group folders the root
+// index lists, the bodies their indexes list, the trash's entries and the versions. No record of
+// a command at work is left, nor a temporary file, nor a folder set aside.
+void expectEveryFileAccountedFor(const QString& programFolder, const QString& context) {
+    setProgramFolder(programFolder);
+    setNotesPrefix("Notes\\");
+    const QString notes = programFolder + "/Notes/";
+    const GArray groups = ReadGroupsIndex();
+    QSet<QString> known{"Index.txt", " trash", " versions"};
+    for (const QString& group : groups)
+        known.insert(group);
+    const auto names = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System);
+    };
+    for (const QString& name : names(notes))
+        QVERIFY2(known.contains(name),
+                 qPrintable(context + ": \"" + name + "\" is accounted for nowhere"));
+    for (const QString& group : groups) {
+        QSet<QString> listed{"Index.txt"};
+        for (const QStringList& row : ReadNotesIndex(group))
+            listed.insert(row[0]);
+        // A sync engine's conflict copy is merged back by the program's next look.
+        for (const QString& name : names(notes + group))
+            QVERIFY2(listed.contains(name) || mayBeConflictCopy(name),
+                     qPrintable(context + ": " + group + '/' + name + " is listed nowhere"));
+    }
+    QCOMPARE(ListTrash().foreign, QStringList());
+}
+
+// Makes every file of the notes folder two hours old: the next start comes later, when a
+// temporary file a kill left is old enough to be known as no running write's.
+void ageNotesFolder(const QString& programFolder) {
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+    QDirIterator it(programFolder + "/Notes", QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(earlier, QFileDevice::FileModificationTime);
+    }
+}
+
 // Starts movedriver on a store and returns once it is about to move; a prefix (strace) runs
 // it.
 void startMove(QProcess& driver, const QString& programFolder, const QStringList& prefix = {}) {
@@ -246,6 +291,8 @@ class TestCrash : public QObject {
 
 private slots:
     void killedAtAnyPoint();
+    void killedAtEveryPoint_data();
+    void killedAtEveryPoint();
     void killedDuringLargeMoves_data();
     void killedDuringLargeMoves();
     void killedDuringLargeDeletes_data();
@@ -301,13 +348,90 @@ void TestCrash::killedAtAnyPoint() {
             qPrintable(
                 QString("seed %1, step %2: %3").arg(seed).arg(run.lastStarted).arg(draft.problem)));
         drafts += draft.kind == FoundDraft::Kind::Whole ? 1 : 0;
+        ageNotesFolder(killed.path());
         expectCleanStart(killed.path());
+        RemoveOwnTemporariesIn(foldersWithTemporaries());
         expectEveryBodyKept(killed.path(), before.path(), after.path());
+        expectEveryFileAccountedFor(killed.path(),
+                                    QString("seed %1, step %2").arg(seed).arg(run.lastStarted));
     }
     qInfo("%d kills, %d of them inside a step, %d left a draft", kills, midStep, drafts);
     QVERIFY(kills >= 20);
     QVERIFY(midStep > 0);
     QVERIFY(drafts > 0);
+}
+
+// One command killed at each of its steps that changes a file (each call of the system that
+// writes, renames, links, unlinks or makes or removes a folder), one kill a run: after the next
+// start and its removal of old temporary files, every note is whole and every file of the notes
+// folder is listed, in the trash, or among the versions.
+void TestCrash::killedAtEveryPoint_data() {
+    QTest::addColumn<QString>("command"); // commanddriver's
+    QTest::newRow("save of a new note") << "add";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("move") << "move";
+    QTest::newRow("-Group") << "removegroup";
+    QTest::newRow("merge") << "merge";
+}
+
+void TestCrash::killedAtEveryPoint() {
+    QFETCH(QString, command);
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        QFAIL("strace (Debian package strace) is not installed");
+    // Runs the command on a fresh store in killed, killed at the given call of syscall; gives
+    // what it printed.
+    const auto runKilled = [&](QTemporaryDir& killed, const QString& syscall, int when) {
+        writeMoveStore(killed.path(), 3);
+        // Another computer's versions of the three bodies, for the merge.
+        for (int id = 1; command == "merge" && id <= 3; ++id) {
+            QFile copy(QString("%1/Notes/Default/%2.sync-conflict-20261216-121237-PPBYFAH")
+                           .arg(killed.path())
+                           .arg(id));
+            if (copy.open(QIODevice::WriteOnly))
+                copy.write("\xEF\xBB\xBF"
+                           "body " +
+                           QByteArray::number(id) + " desktop\r\nend");
+        }
+        QProcess driver;
+        driver.setProcessEnvironment(driverEnvironment());
+        driver.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                              QString("inject=%1:signal=KILL:when=%2").arg(syscall).arg(when),
+                              COMMANDDRIVER_PATH, killed.path(), command});
+        driver.waitForFinished(60000);
+        return driver.readAllStandardOutput();
+    };
+    int points = 0;
+    for (const QString syscall : {"write", "rename", "renameat2", "link", "linkat", "unlink",
+                                  "unlinkat", "mkdir", "rmdir"}) {
+        // The program's start makes the same calls every time: the first call of the command is
+        // found by halving.
+        int first = 1;
+        for (int last = 256; first < last;) {
+            QTemporaryDir killed;
+            const int when = (first + last) / 2;
+            if (runKilled(killed, syscall, when).contains("running"))
+                last = when;
+            else
+                first = when + 1;
+        }
+        for (int when = first; when < first + 300; ++when) {
+            QTemporaryDir killed;
+            if (runKilled(killed, syscall, when).contains("done"))
+                break; // the command ran whole: no step of it is left to kill in
+            ++points;
+            const QString context = QString("%1 killed at %2 #%3").arg(command, syscall).arg(when);
+            ageNotesFolder(killed.path());
+            expectCleanStart(killed.path());
+            RemoveOwnTemporariesIn(foldersWithTemporaries());
+            expectEveryNoteWhole(killed.path());
+            expectEveryFileAccountedFor(killed.path(), context);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    qInfo("%d points", points);
+    QVERIFY(points > 0);
 }
 
 // A move of thousands of notes killed in any of its stages: every listed note keeps its body,
@@ -390,8 +514,9 @@ void TestCrash::killedDuringLargeDeletes_data() {
                                          << "writing the records";
     QTest::newRow("syncing the records") << "syncfs:when=1"
                                          << "before the index";
-    // Each record goes in place by a rename, 3000 of them; the index by an exchange.
-    QTest::newRow("after the index, before the bodies") << "renameat2:when=3002"
+    // Each record goes in place by a rename, 3000 of them, then the record of the delete at
+    // work; the index by an exchange.
+    QTest::newRow("after the index, before the bodies") << "renameat2:when=3003"
                                                         << "moving the bodies";
     QTest::newRow("moving the bodies") << "renameat2:when=4500"
                                        << "moving the bodies";

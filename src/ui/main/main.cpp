@@ -6,7 +6,9 @@
 #include "platform/quit.h"
 #include "platform/windowgeometry.h"
 #include "settings/settings.h"
+#include "store/cutshortadds.h"
 #include "store/helper.h"
+#include "store/owntemporaries.h"
 #include "store/paths.h"
 #include "store/sync/copysearch.h"
 #include "store/trash.h"
@@ -207,6 +209,9 @@ void TQuilloryMF::FormCreate() {
         // Bodies that a delete cut short left in their group, unlisted, go where their records
         // are; what cannot move stays there and is tried again at the next start.
         SettleCutShortDeletes();
+        // New notes' bodies that a save cut short left unlisted are listed; a merge's go into
+        // the trash, and the merge runs again.
+        SettleCutShortAdds();
         FillGroupMenu();
         FillTListView(false);
         EnsureGroupFolders();
@@ -219,6 +224,9 @@ void TQuilloryMF::FormShow() {
     // a large trash takes a second. An entry that cannot go now is tried at the next start.
     QThreadPool::globalInstance()->start(
         [folder = nativePath(trashFolder())] { ExpireTrashIn(folder); });
+    // Off the window's thread too: a group of a million notes takes a while to list.
+    QThreadPool::globalInstance()->start(
+        [folders = foldersWithTemporaries()] { RemoveOwnTemporariesIn(folders); });
 }
 
 void TQuilloryMF::showEvent(QShowEvent* event) {
