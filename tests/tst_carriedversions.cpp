@@ -1,4 +1,5 @@
 // A note's earlier versions go where the note goes: into the trash and back, to another group.
+#include "cutshortrecord.h"
 #include "immutable.h"
 #include "platform/failure.h"
 #include "store/deletenotes.h"
@@ -11,7 +12,6 @@
 #include "store/restorenotes.h"
 #include "store/trash.h"
 #include "store/versions.h"
-#include "cutshortrecord.h"
 #include "testfolder.h"
 
 #include <QtTest>

@@ -1,10 +1,10 @@
+#include "cutshortrecord.h"
 #include "immutable.h"
 #include "platform/failure.h"
 #include "store/groupcommands.h"
 #include "store/indexfiles.h"
 #include "store/trash.h"
 #include "store/undogroupremoval.h"
-#include "cutshortrecord.h"
 #include "testfolder.h"
 
 #include <QtTest>

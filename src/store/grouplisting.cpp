@@ -72,3 +72,26 @@ void reloadGroupsKeepingActive() {
     Groups = ReadGroupsIndex(&GroupsStamp);
     ActiveGroup = std::max(0, int(Groups.indexOf(active)));
 }
+
+bool listGroupAgain(const QString& group, GArray& groups, FileStamp& stamp) {
+    makeFolder(group);
+    for (int attempt = 1; !groups.contains(group); ++attempt) {
+        try {
+            GArray listed = groups;
+            listed.append(group);
+            stamp = WriteGroupsIndex(listed, &stamp);
+            groups = listed;
+            return true;
+        } catch (const FileChanged&) {
+            if (attempt == kTries)
+                throw;
+            groups = ReadGroupsIndex(&stamp);
+        }
+    }
+    return false;
+}
+
+QString groupMadeAgainText(const QString& group) {
+    return QStringLiteral("The group \"%1\" had been removed since: it has been made again.")
+        .arg(group);
+}

@@ -3,7 +3,7 @@
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "platform/programfolder.h"
-#include "store/groupagain.h"
+#include "store/grouplisting.h"
 #include "store/indexfiles.h"
 #include "store/noteids.h"
 #include "store/paths.h"

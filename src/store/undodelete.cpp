@@ -3,7 +3,7 @@
 #include "platform/filestamp.h"
 #include "platform/programfolder.h"
 #include "store/deletenotes.h"
-#include "store/groupagain.h"
+#include "store/grouplisting.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
 #include "store/restorenotes.h"

@@ -1,6 +1,6 @@
 #include "store/undomove.h"
 
-#include "store/groupagain.h"
+#include "store/grouplisting.h"
 #include "store/indexfiles.h"
 #include "store/movenotes.h"
 
