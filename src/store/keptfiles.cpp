@@ -10,11 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace {
 constexpr qsizetype kTimeLength = 15;   // "yyyyMMdd-HHmmss"
@@ -73,6 +74,80 @@ Part partOf(const QString& name, QString& entry, QDateTime& kept) {
     if (rest.startsWith(kRecordSuffix + QLatin1Char('.')))
         return Part::Remnant;
     return Part::None;
+}
+
+// One name of an entry's, told by its bytes: the entry's time as the number its digits make
+// (yyyyMMddHHmmss), its random part, and what of the entry the name is.
+struct NamePart {
+    quint64 time = 0;
+    quint64 random = 0;
+    Part part = Part::None;
+    int remnant = -1; // the remnant's name, where it is one
+};
+
+// Whether the name's first bytes are an entry's name, as entryTime tells: they fill part's time
+// and random part then.
+bool readEntryName(const char* utf8, size_t size, NamePart& part) {
+    if (size < size_t(kNameLength) || utf8[8] != '-' || utf8[kTimeLength] != '-')
+        return false;
+    int fields[6];
+    const int ends[6] = {4, 6, 8, 11, 13, 15};
+    int at = 0;
+    for (int field = 0; field < 6; ++field) {
+        int value = 0;
+        for (; at < ends[field]; ++at) {
+            if (at == 8)
+                ++at;
+            if (utf8[at] < '0' || utf8[at] > '9')
+                return false;
+            value = value * 10 + (utf8[at] - '0');
+            part.time = part.time * 10 + quint64(utf8[at] - '0');
+        }
+        fields[field] = value;
+    }
+    for (at = kTimeLength + 1; at < kNameLength; ++at) {
+        const char c = utf8[at];
+        if (c >= '0' && c <= '9')
+            part.random = part.random << 4 | quint64(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            part.random = part.random << 4 | quint64(c - 'a' + 10);
+        else
+            return false;
+    }
+    return QDate::isValid(fields[0], fields[1], fields[2]) &&
+           QTime::isValid(fields[3], fields[4], fields[5]);
+}
+
+QString entryNameOf(const NamePart& part) {
+    char name[kNameLength];
+    quint64 time = part.time;
+    for (qsizetype at = kTimeLength - 1; at >= 0; --at) {
+        if (at == 8) {
+            name[at] = '-';
+            continue;
+        }
+        name[at] = char('0' + time % 10);
+        time /= 10;
+    }
+    name[kTimeLength] = '-';
+    quint64 random = part.random;
+    for (qsizetype at = kNameLength - 1; at > kTimeLength; --at) {
+        name[at] = "0123456789abcdef"[random & 15];
+        random >>= 4;
+    }
+    return QString::fromLatin1(name, kNameLength);
+}
+
+QDateTime timeOf(quint64 digits) {
+    const auto take = [&](int count) {
+        int value = 0, scale = 1;
+        for (int i = 0; i < count; ++i, digits /= 10)
+            value += int(digits % 10) * scale, scale *= 10;
+        return value;
+    };
+    const int second = take(2), minute = take(2), hour = take(2);
+    const int day = take(2), month = take(2), year = take(4);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 // Removes the plain file at path; empty when it is gone, also when it was not there.
@@ -162,37 +237,70 @@ QDateTime parseRecordTime(const QString& text) {
 
 KeptListing listKeptNames(const QString& folder) {
     KeptListing listing;
-    QHash<QString, KeptEntry> entries;
+    std::vector<NamePart> parts;
+    QStringList remnants;
     FolderEntries names(folder);
-    const auto any = [](const char*, size_t) { return true; };
-    while (names.next(4096, any, [&](const QString& name) {
+    // Entries' names are told by their bytes, no text made of them: a trash of 100,000 notes
+    // holds 200,000 names. Remnants and foreign names, which are few, come as text.
+    const auto takeEntryPart = [&](const char* utf8, size_t size) {
+        NamePart part;
+        if (!readEntryName(utf8, size, part))
+            return true;
+        if (size == size_t(kNameLength))
+            part.part = Part::File;
+        else if (size == size_t(kNameLength + kRecordSuffix.size()) &&
+                 std::memcmp(utf8 + kNameLength, ".txt", 4) == 0)
+            part.part = Part::Record;
+        else
+            return true;
+        parts.push_back(part);
+        return false;
+    };
+    while (names.next(4096, takeEntryPart, [&](const QString& name) {
+        const QByteArray utf8 = name.toUtf8();
+        NamePart part;
         QString entryName;
         QDateTime kept;
-        const Part part = partOf(name, entryName, kept);
-        if (part == Part::None) {
+        if (partOf(name, entryName, kept) != Part::Remnant ||
+            !readEntryName(utf8.constData(), size_t(utf8.size()), part)) {
             listing.foreign.append(name);
             return;
         }
-        KeptEntry& entry = entries[entryName];
-        entry.name = entryName;
-        entry.kept = kept;
-        if (part == Part::File)
-            entry.hasFile = true;
-        else if (part == Part::Record)
-            entry.hasRecord = true;
-        else
-            entry.remnants.append(name);
+        part.part = Part::Remnant;
+        part.remnant = int(remnants.size());
+        remnants.append(name);
+        parts.push_back(part);
     })) {
     }
-    listing.entries.reserve(entries.size());
-    for (KeptEntry& entry : entries) {
+    // Newest first, as the names sort: the time's digits, then the random ones.
+    std::sort(parts.begin(), parts.end(), [](const NamePart& a, const NamePart& b) {
+        return a.time != b.time ? a.time > b.time : a.random > b.random;
+    });
+    const auto sameEntry = [](const NamePart& a, const NamePart& b) {
+        return a.time == b.time && a.random == b.random;
+    };
+    qsizetype count = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        count += i == 0 || !sameEntry(parts[i - 1], parts[i]) ? 1 : 0;
+    listing.entries.reserve(count);
+    for (size_t i = 0; i < parts.size();) {
+        KeptEntry entry;
+        entry.name = entryNameOf(parts[i]);
+        entry.kept = timeOf(parts[i].time);
+        const NamePart& first = parts[i];
+        for (; i < parts.size() && sameEntry(parts[i], first); ++i) {
+            if (parts[i].part == Part::File)
+                entry.hasFile = true;
+            else if (parts[i].part == Part::Record)
+                entry.hasRecord = true;
+            else
+                entry.remnants.append(remnants[parts[i].remnant]);
+        }
         if (!entry.hasRecord)
             entry.fault =
                 QStringLiteral("Its record \"%1\" is missing.").arg(recordName(entry.name));
         listing.entries.append(std::move(entry));
     }
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const KeptEntry& a, const KeptEntry& b) { return a.name > b.name; });
     listing.foreign.sort();
     return listing;
 }

@@ -93,6 +93,7 @@ void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
 TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
     TrashListing listing;
     listing.foreign = kept.foreign;
+    listing.entries.reserve(kept.entries.size());
     for (const KeptEntry& entry : kept.entries) {
         if (!entry.hasFile)
             continue;
