@@ -46,6 +46,12 @@ const Command kCommands[] = {
     {"merge", "<folder> <repeats> <kind> <count>",
      "time a merge of conflict copies: a huge index copy, many groups, many body copies", false,
      runMerge},
+    {"keep", "<folder> <trash entries> [notes with versions]",
+     "write a trash of deleted notes, and three earlier versions of each of the top notes", false,
+     runKeep},
+    {"trashwindow", "<folder> <repeats>",
+     "time the window of deleted notes from its menu entry to its painted list", true,
+     runTrashWindow},
     {"keystroke", "<folder> <repeats> <draft|nodraft>",
      "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };
