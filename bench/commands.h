@@ -38,3 +38,4 @@ int runMerge(const QStringList& args);
 int runKeystroke(const QStringList& args);
 int runKeep(const QStringList& args);
 int runTrashWindow(const QStringList& args);
+int runSettle(const QStringList& args);

@@ -52,6 +52,8 @@ const Command kCommands[] = {
     {"trashwindow", "<folder> <repeats>",
      "time the window of deleted notes from its menu entry to its painted list", true,
      runTrashWindow},
+    {"settle", "<folder> <repeats>",
+     "time SettleCutShortDeletes, which a start runs once the list is painted", false, runSettle},
     {"keystroke", "<folder> <repeats> <draft|nodraft>",
      "time one key typed into a 5 MB body, with or without the draft", true, runKeystroke},
 };

@@ -4,6 +4,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "store/keptfiles.h"
+#include "store/trash.h"
 #include "ui/main/deletednotes.h"
 #include "ui/main/main.h"
 
@@ -175,4 +176,16 @@ int runTrashWindow(const QStringList& args) {
                   QStringLiteral("first_ms=%1").arg(first, 0, 'f', 3), later);
     std::fflush(stdout);
     std::_Exit(0);
+}
+
+// settle <folder> <repeats>: SettleCutShortDeletes as a start runs it, once the list is on
+// screen, on a store with nothing to settle: what the window is busy with right after its first
+// paint.
+int runSettle(const QStringList& args) {
+    setProgramFolder(QFileInfo(argumentAt(args, 0, "folder")).absoluteFilePath());
+    const int repeats = positiveArgument(args, 1, "repeats");
+    qsizetype reasons = 0;
+    const Timings timings = measure(1, repeats, [&] { reasons = SettleCutShortDeletes().size(); });
+    reportTimings(QStringLiteral("settle"), QStringLiteral("reasons=%1").arg(reasons), timings);
+    return 0;
 }
