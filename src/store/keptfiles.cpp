@@ -25,11 +25,6 @@ const QString kRecordSuffix = QStringLiteral(".txt");
 // A record bigger than this is no record the program wrote.
 constexpr qsizetype kLargestRecord = qsizetype(64) * 1024;
 
-bool isHexDigit(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
 // The record read as a whole, or why not.
 // buffer is one of kLargestRecord + 1 bytes, made once for all the records a reader reads.
 QString readRecord(FolderReader& reader, const QString& name, const QString& kind,
@@ -58,23 +53,8 @@ QString readRecord(FolderReader& reader, const QString& name, const QString& kin
     return {};
 }
 
-// The entry a name belongs to, and what of it the name is.
+// What of an entry a name is.
 enum class Part { File, Record, Remnant, None };
-Part partOf(const QString& name, QString& entry, QDateTime& kept) {
-    entry = name.left(kNameLength);
-    const std::optional<QDateTime> time = entryTime(entry);
-    if (!time)
-        return Part::None;
-    kept = *time;
-    if (name.size() == kNameLength)
-        return Part::File;
-    const QStringView rest = QStringView(name).mid(kNameLength);
-    if (rest == kRecordSuffix)
-        return Part::Record;
-    if (rest.startsWith(kRecordSuffix + QLatin1Char('.')))
-        return Part::Remnant;
-    return Part::None;
-}
 
 // One name of an entry's, told by its bytes: the entry's time as the number its digits make
 // (yyyyMMddHHmmss), its random part, and what of the entry the name is.
@@ -85,8 +65,10 @@ struct NamePart {
     int remnant = -1; // the remnant's name, where it is one
 };
 
-// Whether the name's first bytes are an entry's name, as entryTime tells: they fill part's time
-// and random part then.
+// Whether the name's first bytes are an entry's name: they fill part's time and random part
+// then. Read by hand: every name of a trash of 100,000 notes is looked at, and a read through a
+// format costs more than the rest of the listing; read in local time, an hour that a change to
+// summer time skips would be no time at all.
 bool readEntryName(const char* utf8, size_t size, NamePart& part) {
     if (size < size_t(kNameLength) || utf8[8] != '-' || utf8[kTimeLength] != '-')
         return false;
@@ -188,28 +170,12 @@ QString newEntryName(const QDateTime& when) {
 }
 
 std::optional<QDateTime> entryTime(QStringView name) {
-    if (name.size() != kNameLength || name[8] != QLatin1Char('-') ||
-        name[kTimeLength] != QLatin1Char('-'))
+    // Beyond Latin-1 a character becomes "?", which no entry's name holds.
+    const QByteArray bytes = name.toLatin1();
+    NamePart part;
+    if (name.size() != kNameLength || !readEntryName(bytes.constData(), size_t(bytes.size()), part))
         return std::nullopt;
-    if (!std::all_of(name.begin() + kTimeLength + 1, name.end(), isHexDigit))
-        return std::nullopt;
-    // Read by hand: every name of a trash of 100,000 notes is looked at, and a read through a
-    // format costs more than the rest of the listing; read in local time, an hour that a change
-    // to summer time skips would be no time at all.
-    const auto number = [&](qsizetype from, qsizetype digits) {
-        int value = 0;
-        for (qsizetype i = from; i < from + digits; ++i) {
-            if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9'))
-                return -1;
-            value = value * 10 + (name[i].unicode() - '0');
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(4, 2), number(6, 2));
-    const QTime time(number(9, 2), number(11, 2), number(13, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC);
+    return timeOf(part.time);
 }
 
 QString recordName(const QString& entry) {
@@ -259,10 +225,8 @@ KeptListing listKeptNames(const QString& folder) {
     while (names.next(4096, takeEntryPart, [&](const QString& name) {
         const QByteArray utf8 = name.toUtf8();
         NamePart part;
-        QString entryName;
-        QDateTime kept;
-        if (partOf(name, entryName, kept) != Part::Remnant ||
-            !readEntryName(utf8.constData(), size_t(utf8.size()), part)) {
+        if (!readEntryName(utf8.constData(), size_t(utf8.size()), part) ||
+            !QStringView(name).mid(kNameLength).startsWith(kRecordSuffix + QLatin1Char('.'))) {
             listing.foreign.append(name);
             return;
         }
