@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
@@ -140,14 +141,30 @@ int runKeep(const QStringList& args) {
 // trashwindow <folder> <repeats>: the window of deleted notes opened from the main window's
 // menu entry, timed until its list has been painted, and closed; first_ms is the first opening
 // of the process (the window's code and the trash folder met for the first time), median_ms
-// the openings after it. The trash's expiry, which start-up runs in the background, is waited
-// for first.
+// the openings after it. What start-up leaves for after the first paint (the settling of
+// cut-short deletes, the trash's expiry in the background) is waited for first.
 int runTrashWindow(const QStringList& args) {
     setProgramFolder(QFileInfo(argumentAt(args, 0, "folder")).absoluteFilePath());
     const int repeats = positiveArgument(args, 1, "repeats");
     NoPrompts answers;
     TQuilloryMF window;
+    // What the window does once its list is on screen (settling, the trash's expiry) is over
+    // before the first opening.
+    bool listPainted = false;
+    struct FirstPaint : QObject {
+        bool* painted;
+        explicit FirstPaint(bool* p) : painted(p) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                *painted = true;
+            return false;
+        }
+    } firstPaint(&listPainted);
+    window.lv1->viewport()->installEventFilter(&firstPaint);
     window.show();
+    while (!listPainted)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window.lv1->viewport()->removeEventFilter(&firstPaint);
     QApplication::processEvents();
     QThreadPool::globalInstance()->waitForDone();
     QElapsedTimer clock;
