@@ -36,3 +36,6 @@ int runOnce(const QStringList& args);
 int runLook(const QStringList& args);
 int runMerge(const QStringList& args);
 int runKeystroke(const QStringList& args);
+int runKeep(const QStringList& args);
+int runTrashWindow(const QStringList& args);
+int runSettle(const QStringList& args);

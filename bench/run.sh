@@ -10,6 +10,8 @@
 #   HUGE            note counts timed for start-up and deleting one note only, with the peak
 #                   memory of each command (default none; "5000000" makes a 217 MB index)
 #   REMOVE_SIZE     notes of the group removed by -Group beside rm -rf (default 100000; 0 skips)
+#   TRASH_SIZE      deleted notes in the trash that the window of deleted notes, start-up and
+#                   the settling after the first paint are timed with (default 100000; 0 skips)
 #   NEEDLE          the text grep looks for (default "harbor", a word of the generated titles)
 #   TEXT_NEEDLES    the texts of the search through titles and bodies, timed beside
 #                   grep -rliF over the group folder (default "harbor a größe": a word, one
@@ -25,6 +27,7 @@ repeats=${REPEATS:-7}
 sizes=${SIZES:-"10000 100000 1000000"}
 huge=${HUGE:-}
 remove_size=${REMOVE_SIZE:-100000}
+trash_size=${TRASH_SIZE:-100000}
 needle=${NEEDLE:-harbor}
 text_needles=${TEXT_NEEDLES:-"harbor a größe"}
 lock=/tmp/quillory-build.lock
@@ -217,8 +220,9 @@ memory_rows() {
     cp -a "$folder/Notes" "$work/pristine"
     idle=$(peak_kb "$bench" startup "$folder")
     memory+=( "$(printf '%-6s %-22s %10s' "$size" "start-up (idle)" "$(mb "$idle")")" )
-    for op in "delete 1" "delete 1k" "move 1k" "search 1" "save"; do
+    for op in "delete 1" "delete 1k" "move 1k" "search 1" "save" "trash window"; do
         case $op in
+            "trash window") kb=$(peak_kb "$bench" trashwindow "$folder" 1) ;;
             "delete 1") kb=$(peak_kb "$bench" once "$folder" delete 1) ;;
             "delete 1k") kb=$(peak_kb "$bench" once "$folder" delete 1000) ;;
             "move 1k") kb=$(peak_kb "$bench" once "$folder" move 1000) ;;
@@ -234,6 +238,8 @@ memory_rows() {
 }
 # What looking through a group folder cannot go below: listing its names, by ls.
 run_ls() { LC_ALL=C ls -f "$folder/Notes/Default" | cat > /dev/null; }
+# And the trash's.
+run_ls_trash() { LC_ALL=C ls -f "$trashed/Notes/ trash" | cat > /dev/null; }
 
 log "generating a group of one note"
 "$bench" generate "$work/empty" 1 > /dev/null
@@ -354,6 +360,33 @@ rm -rf "$merges"
 row "10k" "merge 5k bodies" "$merge_bodies_ms" "-" "-" "-" "-"
 row "10k" "merge groups" "$merge_groups_ms" "-" "-" "-" "-"
 
+# A trash of $TRASH_SIZE deleted notes beside a group of 10k notes, twenty of which have earlier
+# versions: the window of deleted notes, start-up, and the settling that follows the first paint.
+if (( trash_size > 0 )); then
+    log "generating a trash of $(label "$trash_size") deleted notes"
+    trashed=$work/trash
+    "$bench" generate "$trashed" 10000 > /dev/null
+    folder=$trashed
+    startup_plain_ms=$(median_ms nothing run_startup)
+    "$bench" keep "$trashed" "$trash_size" 20 > /dev/null
+    log "  ls -f, the window of deleted notes, startup, settle"
+    ls_trash_ms=$(median_ms nothing run_ls_trash)
+    line=$(bench_line trashwindow "$trashed")
+    startup_trash_ms=$(median_ms nothing run_startup)
+    settle_ms=$(bench_ms settle "$trashed")
+    size=$(label "$trash_size")
+    row "$size" "ls -f trash" "$ls_trash_ms" "-" "-" "-" "-"
+    row "$size" "trash window 1st" "$(field first_ms "$line")" "ls -f trash" "$ls_trash_ms" \
+        "$(ratio "$(field first_ms "$line")" "$ls_trash_ms")" \
+        "<= 300 ms: $(verdict "$(field first_ms "$line")" 300)"
+    row "$size" "trash window" "$(field median_ms "$line")" "ls -f trash" "$ls_trash_ms" \
+        "$(ratio "$(field median_ms "$line")" "$ls_trash_ms")" \
+        "<= 300 ms: $(verdict "$(field median_ms "$line")" 300)"
+    goal_row "$size" "startup+trash" "$startup_trash_ms" "startup" "$startup_plain_ms" -
+    goal_row "$size" "settle" "$settle_ms" "ls -f trash" "$ls_trash_ms" -
+    rm -rf "$trashed"
+fi
+
 startup_1m=${startup_1m:-}
 delete_one_1m=${delete_one_1m:-}
 for n in $huge; do
@@ -440,6 +473,12 @@ echo "median of $repeats runs; baselines and startup (to the first painted list)
      "startup+b: startup with a body file for every note; look: the look through the store for" \
      "conflict copies, which starts after the first paint; look wait: the longest a keystroke" \
      "waited meanwhile; ls -f: listing the group folder;" \
+     "ls -f trash: listing the trash folder of $(label "$trash_size") deleted notes (a group" \
+     "of 10k notes beside it, 20 of them with earlier versions); trash window 1st: the window of" \
+     "deleted notes opened from its menu entry until its list is painted, the first time in the" \
+     "process; trash window: the openings after it; startup+trash: start-up with that trash," \
+     "beside the same store without it; settle: the settling of cut-short deletes that follows" \
+     "the first paint, on the window's thread;" \
      "merge index: merging a conflict copy of the whole index that adds nothing, beside the" \
      "window (read: reading the index once); merge 5k bodies: 5,000 body copies of notes that" \
      "changed, each written as a note of its own; merge groups: a merge pass over a root index" \
@@ -464,11 +503,14 @@ if [[ -n $largest$huge ]]; then
     if [[ -x /usr/bin/time ]]; then
         memory=()
         for n in $largest $huge; do
-            log "peak memory at $(label "$n")"
+            log "peak memory at $(label "$n"), with a trash of 1000 notes and versions of 100"
+            "$bench" keep "$work/n$n" 1000 100 > /dev/null
             memory_rows "$(label "$n")" "$work/n$n"
         done
-        echo "peak memory (whole process; a command's peak beside start-up's, goal <= 1.5 times;" \
-             "the window listing 1M notes, goal <= 150 MB):"
+        echo "peak memory (whole process, with a trash of 1000 deleted notes and three earlier" \
+             "versions of each of 100 notes; a command's peak beside start-up's, goal <= 1.5" \
+             "times; the window listing 1M notes, goal <= 150 MB; trash window: the window of" \
+             "deleted notes opened once):"
         printf '%s\n' "${memory[@]}"
         if [[ -n $largest ]]; then
             kb=$(peak_kb "$bench" textsearch "$work/t$largest" 1 "${text_needles%% *}")

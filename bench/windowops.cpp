@@ -241,17 +241,21 @@ int runStartup(const QStringList& args) {
     TQuilloryMF window;
     struct FirstPaint : QObject {
         bool eventFilter(QObject*, QEvent* event) override {
+            // Ended as soon as the paint is over, before the work the window leaves for after
+            // it (settling cut-short deletes, the look for conflict copies), which Qt's quit
+            // would still let run.
             if (event->type() == QEvent::Paint)
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QTimer::singleShot(0, qApp, [] {
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                });
             return false;
         }
     } firstPaint;
     window.lv1->viewport()->installEventFilter(&firstPaint);
     window.show();
-    QApplication::exec();
     // Start-up ends with the first paint; freeing the million rows at exit is not part of it.
-    std::fflush(stdout);
-    std::_Exit(0);
+    return QApplication::exec();
 }
 
 // save <folder> <repeats>: the top note opened as by View, its body changed and saved.

@@ -54,6 +54,7 @@ class TestVersions : public QObject {
 
 private slots:
     void replacedTextIsKeptByASecondName();
+    void theVersionIsWholeBeforeTheSave();
     void aTextIsKeptOnce();
     void aTextKeptOnTwoComputersIsListedOnce();
     void conflictCopiesOfAVersionAreVersions();
@@ -82,6 +83,25 @@ void TestVersions::replacedTextIsKeptByASecondName() {
     QCOMPARE(fileStamp(versions[0].path).fileNumber, before.fileNumber);
     QCOMPARE(ReadVersion(versions[0]), QString("first\ntext"));
     QCOMPARE(LoadNoteBody("Default", "1"), QString("third"));
+}
+
+// What a kill during the save would leave: the record whole under its name, nothing of its
+// writing left, and the old text under the entry's name beside it.
+void TestVersions::theVersionIsWholeBeforeTheSave() {
+    TestFolder folder;
+    writeStore(folder);
+    const auto checkedSave = [&] {
+        const QStringList files = versionFiles(folder);
+        QCOMPARE(files.size(), 2);
+        const QList<NoteVersion> versions = ListVersions("Default", "1");
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions[0].fault, QString());
+        QCOMPARE(versions[0].title, QString("a note"));
+        QCOMPARE(ReadVersion(versions[0]), QString("first\ntext"));
+        SaveNoteBody("Default", "1", "second");
+    };
+    QCOMPARE(SaveKeepingVersion("Default", "1", "a note", checkedSave, kNow), KeptVersion::Linked);
+    QCOMPARE(LoadNoteBody("Default", "1"), QString("second"));
 }
 
 void TestVersions::aTextIsKeptOnce() {

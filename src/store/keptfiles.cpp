@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr qsizetype kTimeLength = 15;   // "yyyyMMdd-HHmmss"
@@ -26,11 +28,6 @@ const QString kRecordSuffix = QStringLiteral(".txt");
 const QString kVersionsSuffix = QStringLiteral(".versions");
 // A record bigger than this is no record the program wrote.
 constexpr qsizetype kLargestRecord = qsizetype(64) * 1024;
-
-bool isHexDigit(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
 
 // The record read as a whole, or why not.
 // buffer is one of kLargestRecord + 1 bytes, made once for all the records a reader reads.
@@ -103,6 +100,82 @@ Part partOf(const QString& name, QString& entry, QDateTime& kept, QString& copyO
     return copyPartOf(name, entry, copyOf);
 }
 
+// One name of an entry's, told by its bytes: the entry's time as the number its digits make
+// (yyyyMMddHHmmss), its random part, and what of the entry the name is.
+struct NamePart {
+    quint64 time = 0;
+    quint64 random = 0;
+    Part part = Part::None;
+    int remnant = -1; // the remnant's name, where it is one
+};
+
+// Whether the name's first bytes are an entry's name: they fill part's time and random part
+// then. Read by hand: every name of a trash of 100,000 notes is looked at, and a read through a
+// format costs more than the rest of the listing; read in local time, an hour that a change to
+// summer time skips would be no time at all.
+bool readEntryName(const char* utf8, size_t size, NamePart& part) {
+    if (size < size_t(kNameLength) || utf8[8] != '-' || utf8[kTimeLength] != '-')
+        return false;
+    int fields[6];
+    const int ends[6] = {4, 6, 8, 11, 13, 15};
+    int at = 0;
+    for (int field = 0; field < 6; ++field) {
+        int value = 0;
+        for (; at < ends[field]; ++at) {
+            if (at == 8)
+                ++at;
+            if (utf8[at] < '0' || utf8[at] > '9')
+                return false;
+            value = value * 10 + (utf8[at] - '0');
+            part.time = part.time * 10 + quint64(utf8[at] - '0');
+        }
+        fields[field] = value;
+    }
+    for (at = kTimeLength + 1; at < kNameLength; ++at) {
+        const char c = utf8[at];
+        if (c >= '0' && c <= '9')
+            part.random = part.random << 4 | quint64(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            part.random = part.random << 4 | quint64(c - 'a' + 10);
+        else
+            return false;
+    }
+    return QDate::isValid(fields[0], fields[1], fields[2]) &&
+           QTime::isValid(fields[3], fields[4], fields[5]);
+}
+
+QString entryNameOf(const NamePart& part) {
+    char name[kNameLength];
+    quint64 time = part.time;
+    for (qsizetype at = kTimeLength - 1; at >= 0; --at) {
+        if (at == 8) {
+            name[at] = '-';
+            continue;
+        }
+        name[at] = char('0' + time % 10);
+        time /= 10;
+    }
+    name[kTimeLength] = '-';
+    quint64 random = part.random;
+    for (qsizetype at = kNameLength - 1; at > kTimeLength; --at) {
+        name[at] = "0123456789abcdef"[random & 15];
+        random >>= 4;
+    }
+    return QString::fromLatin1(name, kNameLength);
+}
+
+QDateTime timeOf(quint64 digits) {
+    const auto take = [&](int count) {
+        int value = 0, scale = 1;
+        for (int i = 0; i < count; ++i, digits /= 10)
+            value += int(digits % 10) * scale, scale *= 10;
+        return value;
+    };
+    const int second = take(2), minute = take(2), hour = take(2);
+    const int day = take(2), month = take(2), year = take(4);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
 // Removes the plain file at path; empty when it is gone, also when it was not there.
 QString removePlainFile(const QString& path) {
     try {
@@ -158,28 +231,12 @@ QString newEntryName(const QDateTime& when) {
 }
 
 std::optional<QDateTime> entryTime(QStringView name) {
-    if (name.size() != kNameLength || name[8] != QLatin1Char('-') ||
-        name[kTimeLength] != QLatin1Char('-'))
+    // Beyond Latin-1 a character becomes "?", which no entry's name holds.
+    const QByteArray bytes = name.toLatin1();
+    NamePart part;
+    if (name.size() != kNameLength || !readEntryName(bytes.constData(), size_t(bytes.size()), part))
         return std::nullopt;
-    if (!std::all_of(name.begin() + kTimeLength + 1, name.end(), isHexDigit))
-        return std::nullopt;
-    // Read by hand: every name of a trash of 100,000 notes is looked at, and a read through a
-    // format costs more than the rest of the listing; read in local time, an hour that a change
-    // to summer time skips would be no time at all.
-    const auto number = [&](qsizetype from, qsizetype digits) {
-        int value = 0;
-        for (qsizetype i = from; i < from + digits; ++i) {
-            if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9'))
-                return -1;
-            value = value * 10 + (name[i].unicode() - '0');
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(4, 2), number(6, 2));
-    const QTime time(number(9, 2), number(11, 2), number(13, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC);
+    return timeOf(part.time);
 }
 
 QString recordName(const QString& entry) {
@@ -211,10 +268,28 @@ QDateTime parseRecordTime(const QString& text) {
 
 KeptListing listKeptNames(const QString& folder) {
     KeptListing listing;
-    QHash<QString, KeptEntry> entries;
+    std::vector<NamePart> parts;
+    QStringList remnants;
+    QHash<QString, KeptEntry> copies; // a sync engine's, by their own names
     FolderEntries names(folder);
-    const auto any = [](const char*, size_t) { return true; };
-    while (names.next(4096, any, [&](const QString& name) {
+    // Entries' names are told by their bytes, no text made of them: a trash of 100,000 notes
+    // holds 200,000 names. Remnants, carried versions, conflict copies and foreign names, which
+    // are few, come as text.
+    const auto takeEntryPart = [&](const char* utf8, size_t size) {
+        NamePart part;
+        if (!readEntryName(utf8, size, part))
+            return true;
+        if (size == size_t(kNameLength))
+            part.part = Part::File;
+        else if (size == size_t(kNameLength + kRecordSuffix.size()) &&
+                 std::memcmp(utf8 + kNameLength, ".txt", 4) == 0)
+            part.part = Part::Record;
+        else
+            return true;
+        parts.push_back(part);
+        return false;
+    };
+    while (names.next(4096, takeEntryPart, [&](const QString& name) {
         QString entryName;
         QDateTime kept;
         QString copyOf;
@@ -223,27 +298,66 @@ KeptListing listKeptNames(const QString& folder) {
             listing.foreign.append(name);
             return;
         }
-        KeptEntry& entry = entries[entryName];
-        entry.name = entryName;
-        entry.kept = kept;
-        entry.copyOf = copyOf;
-        if (part == Part::File)
-            entry.hasFile = true;
-        else if (part == Part::Record)
-            entry.hasRecord = true;
-        else if (part == Part::Remnant)
-            entry.remnants.append(name);
+        if (!copyOf.isEmpty()) {
+            KeptEntry& copy = copies[entryName];
+            copy.name = entryName;
+            copy.kept = kept;
+            copy.copyOf = copyOf;
+            copy.hasFile = copy.hasFile || part == Part::File;
+            copy.hasRecord = copy.hasRecord || part == Part::Record;
+            return;
+        }
+        const QByteArray utf8 = entryName.toUtf8();
+        NamePart named;
+        if (!readEntryName(utf8.constData(), size_t(utf8.size()), named)) {
+            listing.foreign.append(name);
+            return;
+        }
+        named.part = part;
+        if (part == Part::Remnant) {
+            named.remnant = int(remnants.size());
+            remnants.append(name);
+        }
+        parts.push_back(named);
     })) {
     }
-    listing.entries.reserve(entries.size());
-    for (KeptEntry& entry : entries) {
+    // Newest first, as the names sort: the time's digits, then the random ones.
+    std::sort(parts.begin(), parts.end(), [](const NamePart& a, const NamePart& b) {
+        return a.time != b.time ? a.time > b.time : a.random > b.random;
+    });
+    const auto sameEntry = [](const NamePart& a, const NamePart& b) {
+        return a.time == b.time && a.random == b.random;
+    };
+    qsizetype count = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        count += i == 0 || !sameEntry(parts[i - 1], parts[i]) ? 1 : 0;
+    listing.entries.reserve(count);
+    for (size_t i = 0; i < parts.size();) {
+        KeptEntry entry;
+        entry.name = entryNameOf(parts[i]);
+        entry.kept = timeOf(parts[i].time);
+        const NamePart& first = parts[i];
+        for (; i < parts.size() && sameEntry(parts[i], first); ++i) {
+            if (parts[i].part == Part::File)
+                entry.hasFile = true;
+            else if (parts[i].part == Part::Record)
+                entry.hasRecord = true;
+            else if (parts[i].part == Part::Remnant)
+                entry.remnants.append(remnants[parts[i].remnant]);
+        }
+        listing.entries.append(std::move(entry));
+    }
+    if (!copies.isEmpty()) {
+        for (KeptEntry& copy : copies)
+            listing.entries.append(std::move(copy));
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const KeptEntry& a, const KeptEntry& b) { return a.name > b.name; });
+    }
+    for (KeptEntry& entry : listing.entries) {
         if (!entry.hasRecord)
             entry.fault =
                 QStringLiteral("Its record \"%1\" is missing.").arg(recordName(entry.name));
-        listing.entries.append(std::move(entry));
     }
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const KeptEntry& a, const KeptEntry& b) { return a.name > b.name; });
     listing.foreign.sort();
     return listing;
 }

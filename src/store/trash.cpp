@@ -114,6 +114,7 @@ void takeRecord(TrashEntry& entry, const KeptEntry& kept) {
 TrashListing trashListingOf(const QString& folder, const KeptListing& kept) {
     TrashListing listing;
     listing.foreign = kept.foreign;
+    listing.entries.reserve(kept.entries.size());
     // Made for the first such copy only: a trash of 100,000 notes has none.
     std::optional<QHash<QString, const KeptEntry*>> withRecords;
     const auto copiedRecord = [&](const KeptEntry& entry) -> const KeptEntry* {

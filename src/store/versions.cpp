@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "platform/filestamp.h"
 #include "platform/movefile.h"
+#include "platform/newfile.h"
 #include "platform/plainfile.h"
 #include "platform/programfolder.h"
 #include "platform/safefile.h"
@@ -60,13 +61,14 @@ QByteArray versionRecord(const QString& title, const QString& digest, const QDat
                                {QStringLiteral("computer"), QSysInfo::machineHostName()}});
 }
 
-// Gives the body its second name among the versions, beside its record; see SaveKeepingVersion.
+// Gives the body its second name among the versions, beside its record, both names left for
+// the caller's one sync of the folder; see SaveKeepingVersion.
 KeptVersion keepVersion(const QString& folder, const QString& body, const QString& entry,
                         const QString& title, const QString& digest, const QDateTime& now,
                         FileStamp* stamp) {
     const QString record = QDir(folder).filePath(recordName(entry));
     const QString kept = QDir(folder).filePath(entry);
-    writeFileSafely(record, versionRecord(title, digest, now));
+    writeNewFile(record, versionRecord(title, digest, now), NewFileSync::Now);
     KeptVersion how = KeptVersion::Linked;
     try {
         if (stamp && !isUnchanged(body, *stamp))
@@ -83,16 +85,11 @@ KeptVersion keepVersion(const QString& folder, const QString& body, const QStrin
         *stamp = FileStamp{};
     else if (stamp)
         followOwnChange(body, *stamp, *stamp);
-    try {
-        syncFolder(folder);
-    } catch (const Failure&) {
-        // The body has its second name, or has moved, and the save must go on all the same;
-        // the name is the file system's to keep now, beside a record that is durable already.
-    }
     return how;
 }
 
-// Takes back a version whose save failed: the body that moved comes back, a second name goes.
+// Takes back a version whose save failed, or whose names could not be made durable: the body that
+// moved comes back, a second name goes.
 void undoVersion(const QString& folder, const QString& body, const QString& entry, KeptVersion how,
                  const FileStamp& before, FileStamp* stamp) {
     const QString kept = QDir(folder).filePath(entry);
@@ -141,6 +138,14 @@ KeptVersion SaveKeepingVersion(const QString& group, const QString& id, const QS
             *keptIn = how == KeptVersion::None ? keeping : entry;
     }
     try {
+        // The record's text is durable already (synced before it took its name), and the
+        // record's name comes before the body's second name in the folder: one sync makes both
+        // durable, before the save replaces the body. File systems that journal their names
+        // (ext4, XFS) never keep the later name of one folder without the earlier; where
+        // one did, a power cut would leave a kept text listed with a missing record, never a
+        // lost one.
+        if (how != KeptVersion::None)
+            syncFolder(folder);
         save();
     } catch (...) {
         if (how != KeptVersion::None)

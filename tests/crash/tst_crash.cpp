@@ -142,6 +142,11 @@ void expectCleanStart(const QString& programFolder) {
     setProgramFolder(programFolder);
     ScriptedPrompts prompts;
     TQuilloryMF window;
+    // As the program starts: shown, and what a delete cut short left is settled once the list
+    // is on screen.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
     QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
     // A draft left behind is offered as one, never reported as cut short.
     window.OfferDraft();

@@ -206,9 +206,6 @@ void TQuilloryMF::FormCreate() {
         CheckDefault();
         // Before any list is read: settling a move may rewrite an index.
         SettleCutShortMoves();
-        // Bodies that a delete cut short left in their group, unlisted, go where their records
-        // are; what cannot move stays there and is tried again at the next start.
-        SettleCutShortDeletes();
         // New notes' bodies that a save cut short left unlisted are listed; a merge's go into
         // the trash, and the merge runs again.
         SettleCutShortAdds();
@@ -220,11 +217,7 @@ void TQuilloryMF::FormCreate() {
 
 void TQuilloryMF::FormShow() {
     lv1->setFocus();
-    // Once a start, off the window's thread and after its first paint: reading every record of
-    // a large trash takes a second. An entry that cannot go now is tried at the next start.
-    QThreadPool::globalInstance()->start(
-        [folder = nativePath(trashFolder())] { ExpireTrashIn(folder); });
-    // Off the window's thread too: a group of a million notes takes a while to list.
+    // Off the window's thread: a group of a million notes takes a while to list.
     QThreadPool::globalInstance()->start(
         [folders = foldersWithTemporaries()] { RemoveOwnTemporariesIn(folders); });
 }
@@ -328,6 +321,16 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         if (watched == lv1->viewport() && !m_painted) {
             m_painted = true;
             QTimer::singleShot(0, this, [this] {
+                // Bodies that a delete cut short left in their group, unlisted, go where their
+                // records are: no list shows them, and going through the names of a large trash
+                // would hold up the first paint. On the window's thread, so that no command
+                // can list such a body meanwhile; what cannot move is tried at the next start.
+                SettleCutShortDeletes();
+                // Once a start, off the window's thread, and only once the settling is done, so
+                // that the two never take the same entry: reading every record of a large trash
+                // takes a second. An entry that cannot go now is tried at the next start.
+                QThreadPool::globalInstance()->start(
+                    [folder = nativePath(trashFolder())] { ExpireTrashIn(folder); });
                 conflictSearch->look(Groups);
                 btn12TextMode->listShown();
             });
