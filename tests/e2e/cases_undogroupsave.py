@@ -2,6 +2,7 @@
 -Group and a Save of a viewed note, each undone by Ctrl+Z in the list and done again by
 Ctrl+Shift+Z."""
 
+from cases_windows import popup_opens
 from quillory_e2e import *
 
 GROUP_REMOVE_CAPTION = r"^Group-$"
@@ -100,7 +101,38 @@ def case_undo_save(desktop, program):
         desktop.focus_returns(MAIN_CAPTION, f"the main window after the {step}")
 
 
+def case_undo_remove_active_group(desktop, program):
+    """The group shown removed by -Group, then Ctrl+Z: it shows again, and the Groups drop-down
+    (Ctrl+G) lists both groups again, each of which it opens."""
+    program.write("Notes/Index.txt", b"Default\r\nWork\r\n")
+    program.write("Notes/Default/Index.txt", b"")
+    program.write("Notes/Work/Index.txt", b"1:plan\r\n")
+    program.write("Notes/Work/1", BOM + b"the plan")
+    program.write("Quillory.ini", b"[General]\r\nActiveGroup=1\r\n")
+    bus = desktop.start_accessibility_bus()
+    program.environment = dict(bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    program.start_shown()
+    wait_until("the status line at the start",
+               lambda: shown_group(desktop, bus)[0] == "  WORK [2/2]", timeout=30)
+    remove_group_keys(desktop, "work")
+    program.wait_file("Notes/Index.txt", b"Default\r\n", "the root index after -Group")
+    wait_until("Default shown after -Group",
+               lambda: shown_group(desktop, bus)[0] == "  DEFAULT [1/1]", timeout=30)
+    desktop.key("ctrl+z")
+    program.wait_file("Notes/Index.txt", b"Default\r\nWork\r\n", "the root index after Ctrl+Z")
+    desktop.focus_returns(MAIN_CAPTION, "the main window after Ctrl+Z")
+    wait_until("the group and its note shown after Ctrl+Z",
+               lambda: shown_group(desktop, bus) == ("  WORK [2/2]", ["1 plan", "plan"]),
+               timeout=30)
+    for key, status in [("Up", "  DEFAULT [1/2]"), ("Down", "  WORK [2/2]")]:
+        popup_opens(desktop, ["ctrl+g"], "the Groups drop-down on Ctrl+G")
+        desktop.key(key, "Return")
+        wait_until(f"the drop-down's {key} entry shown",
+                   lambda: shown_group(desktop, bus)[0] == status, timeout=30)
+
+
 CASES = {
     "undo_remove_group": (case_undo_remove_group, False),
     "undo_save": (case_undo_save, False),
+    "undo_remove_active_group": (case_undo_remove_active_group, False),
 }

@@ -49,6 +49,9 @@ void TQuilloryMF::showReversalOutcome(const ReversalOutcome& outcome) {
     // The step wrote the indexes as the disk held them, not as the lists did: they are read
     // again, and the notes' group shows, as the Groups drop-down would show it.
     followStoreChanges();
+    // A step that listed a group again, or removed one, read the root index itself: the
+    // drop-down follows it.
+    rebuildGroupMenu();
     const qsizetype group = Groups.indexOf(outcome.group);
     if (group >= 0 && group != ActiveGroup)
         GroupMenuClick(pm1->actions().at(int(group)));
