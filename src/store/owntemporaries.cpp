@@ -1,12 +1,13 @@
 #include "store/owntemporaries.h"
 
 #include "platform/failure.h"
+#include "platform/folderentries.h"
 #include "platform/folderreader.h"
 #include "platform/programfolder.h"
 #include "store/indexfiles.h"
 #include "store/paths.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -21,17 +22,20 @@ bool isTemporaryOf(const QString& name, bool inGroup) {
 
 void removeTemporaries(const QString& folder, bool inGroup, qint64 oldest) {
     const FolderReader reader(folder);
-    QDirIterator names(folder, {QStringLiteral("*.??????")},
-                       QDir::Files | QDir::Hidden | QDir::System);
-    while (names.hasNext()) {
-        names.next();
-        const QString name = names.fileName();
+    FolderEntries names(folder);
+    // A temporary name ends in a dot and six letters or digits: the quick test on the bytes
+    // passes over the million bodies of a large group without making a text of each.
+    const auto mayBeTemporary = [](const char* utf8, size_t size) {
+        return size > 7 && utf8[size - 7] == '.';
+    };
+    while (names.next(4096, mayBeTemporary, [&](const QString& name) {
         if (!isTemporaryOf(name, inGroup))
-            continue;
+            return;
         // A plain file only, as it stands now: never what a link of that name points to.
         const FileStamp stamp = reader.stampOf(name);
         if (stamp.exists && stamp.modified <= oldest)
-            QFile::remove(names.filePath());
+            QFile::remove(QDir(folder).filePath(name));
+    })) {
     }
 }
 } // namespace
