@@ -386,9 +386,10 @@ QStringList SettleCutShortDeletes() {
 }
 
 void SettleCutShortRemovals(const std::function<bool(const QString& aside)>& finish) {
+    // A delete's or a restore's record is SettleCutShortDeletes' to settle and remove.
     settleWorkRecords(kTrashing, [&](const QStringList& lines) {
         const QString aside = lines.value(0);
-        return !isFolderSetAside(aside) || finish(aside);
+        return isFolderSetAside(aside) && finish(aside);
     });
 }
 

@@ -147,7 +147,10 @@ void expectCleanStart(const QString& programFolder) {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(100);
-    QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.value(0).text));
+    // The merge of a merge cut short runs again, and may tell what it kept.
+    for (const ScriptedPrompts::Shown& box : std::as_const(prompts.shown))
+        QVERIFY2(box.kind == QLatin1String("inform"), qPrintable(box.text));
+    prompts.shown.clear();
     // A draft left behind is offered as one, never reported as cut short.
     window.OfferDraft();
     for (const ScriptedPrompts::Shown& box : std::as_const(prompts.shown))

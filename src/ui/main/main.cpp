@@ -206,6 +206,11 @@ void TQuilloryMF::FormCreate() {
         CheckDefault();
         // Before any list is read: settling a move may rewrite an index.
         SettleCutShortMoves();
+        // Bodies that a delete or a restore cut short left in their group, unlisted, go where
+        // their records are, before a removal cut short is finished (EnsureGroupFolders); what
+        // cannot move stays there and is tried again at the next start. Only this computer's
+        // records of such work are read, never the whole trash.
+        SettleCutShortDeletes();
         // New notes' bodies that a save cut short left unlisted are listed; a merge's go into
         // the trash, and the merge runs again.
         SettleCutShortAdds();
@@ -321,13 +326,7 @@ bool TQuilloryMF::eventFilter(QObject* watched, QEvent* event) {
         if (watched == lv1->viewport() && !m_painted) {
             m_painted = true;
             QTimer::singleShot(0, this, [this] {
-                // Bodies that a delete cut short left in their group, unlisted, go where their
-                // records are: no list shows them, and going through the names of a large trash
-                // would hold up the first paint. On the window's thread, so that no command
-                // can list such a body meanwhile; what cannot move is tried at the next start.
-                SettleCutShortDeletes();
-                // Once a start, off the window's thread, and only once the settling is done, so
-                // that the two never take the same entry: reading every record of a large trash
+                // Once a start, off the window's thread: reading every record of a large trash
                 // takes a second. An entry that cannot go now is tried at the next start.
                 QThreadPool::globalInstance()->start(
                     [folder = nativePath(trashFolder())] { ExpireTrashIn(folder); });
