@@ -253,8 +253,11 @@ void expectEveryFileAccountedFor(const QString& programFolder, const QString& co
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                       QDir::System);
     };
+    // A +Group cut short before the root index lists it leaves its folder, empty: nothing in
+    // it to account for.
     for (const QString& name : names(notes))
-        QVERIFY2(known.contains(name),
+        QVERIFY2(known.contains(name) ||
+                     (QFileInfo(notes + name).isDir() && names(notes + name).isEmpty()),
                  qPrintable(context + ": \"" + name + "\" is accounted for nowhere"));
     for (const QString& group : groups) {
         QSet<QString> listed{"Index.txt"};
