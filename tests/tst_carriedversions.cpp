@@ -2,6 +2,7 @@
 #include "cutshortrecord.h"
 #include "immutable.h"
 #include "platform/failure.h"
+#include "quietprogress.h"
 #include "store/deletenotes.h"
 #include "store/emptytrash.h"
 #include "store/groupcommands.h"
@@ -20,12 +21,6 @@
 
 namespace {
 const QByteArray kMark("\xEF\xBB\xBF");
-
-class Quiet : public CommandProgress {
-public:
-    void stage(const QString&, qsizetype) override {}
-    void tick() override {}
-};
 
 // The groups Default and Work; Default holds 1:plan and 2:budget, whose texts were saved twice
 // (their earlier versions "<title> one", "<title> two"), Work holds 1:minutes. Default is loaded

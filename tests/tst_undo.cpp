@@ -1,3 +1,4 @@
+#include "quietprogress.h"
 #include "store/deletenotes.h"
 #include "store/indexfiles.h"
 #include "store/movenotes.h"
@@ -12,12 +13,6 @@
 namespace {
 const QByteArray kMark("\xEF\xBB\xBF");
 const QByteArray kIndex("1:a\r\n2:b\r\n3:c\r\n4:d\r\n");
-
-class Quiet : public CommandProgress {
-public:
-    void stage(const QString&, qsizetype) override {}
-    void tick() override {}
-};
 
 // The group Default of notes 1 to 4 holding a to d, loaded as the window loads it.
 void loadStore(const TestFolder& folder) {

@@ -1,6 +1,7 @@
 #include "cutshortrecord.h"
 #include "immutable.h"
 #include "platform/failure.h"
+#include "quietprogress.h"
 #include "store/groupcommands.h"
 #include "store/indexfiles.h"
 #include "store/trash.h"
@@ -12,12 +13,6 @@
 namespace {
 const QByteArray kMark("\xEF\xBB\xBF");
 const QString kCopy = QStringLiteral("3.sync-conflict-20270101-120000-ABCDEFG");
-
-class Quiet : public CommandProgress {
-public:
-    void stage(const QString&, qsizetype) override {}
-    void tick() override {}
-};
 
 // The groups Default, Work and Home; Work holds notes 3, 1 and 2 in that order (a, b, c) and a
 // sync engine's conflict copy of note 3. Loaded as the window loads them, Default active.

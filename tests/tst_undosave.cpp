@@ -1,4 +1,5 @@
 #include "platform/failure.h"
+#include "quietprogress.h"
 #include "store/indexfiles.h"
 #include "store/notebodies.h"
 #include "store/savenote.h"
@@ -13,12 +14,6 @@
 
 namespace {
 const QByteArray kMark("\xEF\xBB\xBF");
-
-class Quiet : public CommandProgress {
-public:
-    void stage(const QString&, qsizetype) override {}
-    void tick() override {}
-};
 
 // The group Default with the note 1 "old" of the text "old text", loaded as the window loads it.
 void loadStore(const TestFolder& folder) {
